@@ -1,0 +1,57 @@
+// ado::Connection: an open connection to one Access database file, opened from an OLE DB
+// connection string. Connections to the same file in one process share one jet::Database.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ado/error.h"
+#include "ado/variant.h"
+
+namespace jet {
+class Database;
+}
+
+namespace ado {
+
+class Recordset;
+
+enum ConnectMode : int { adModeUnknown = 0, adModeRead = 1, adModeWrite = 2, adModeReadWrite = 3 };
+enum CursorLocation : int { adUseServer = 2, adUseClient = 3 };
+enum SchemaEnum : int16_t { adSchemaTables = 20 };
+
+class Connection {
+ public:
+  Connection() = default;
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  void setMode(int mode) { mode_ = mode; }
+  int mode() const { return mode_; }
+  void setCursorLocation(int location) { cursorLocation_ = location; }
+  int cursorLocation() const { return cursorLocation_; }
+
+  // Opens the file the connection string names. Raises ado::Error: no such file, not an
+  // Access database, damaged or unsupported file, wrong password, unknown provider.
+  void open(const std::string& connectionString);
+  // The tables schema rowset (schema 20): TABLE_NAME, TABLE_TYPE, one row per table.
+  std::unique_ptr<Recordset> openSchema(int16_t schema);
+  // Provider properties, e.g. "Jet OLEDB:Max Locks Per File".
+  void setProperty(const std::string& name, const Variant& value);
+  Variant property(const std::string& name) const;
+  void close();
+  bool isOpen() const { return db_ != nullptr; }
+
+  // The engine database behind the connection (raises if not open).
+  std::shared_ptr<jet::Database> database() const;
+
+ private:
+  int mode_ = adModeUnknown;
+  int cursorLocation_ = adUseServer;
+  std::shared_ptr<jet::Database> db_;
+  std::map<std::string, Variant> properties_;
+};
+
+}  // namespace ado

@@ -1,0 +1,19 @@
+// OLE DB connection strings: "Key=Value;Key=Value". Keys compare case-insensitively;
+// values are taken as they stand (no quoting), as the providers do for these keys.
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+
+namespace ado {
+
+struct ConnectionSettings {
+  std::string provider;    // "Microsoft.Jet.OLEDB.4.0", "Microsoft.ACE.OLEDB.12.0"
+  std::string dataSource;  // the file path
+  std::string password;    // "Jet OLEDB:Database Password"
+};
+
+// Parses a connection string. Throws ado::Error for an unknown provider or no data source.
+ConnectionSettings parseConnectionString(const std::string& text);
+
+}  // namespace ado

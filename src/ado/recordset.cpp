@@ -1,0 +1,157 @@
+#include "ado/recordset.h"
+
+#include "ado/connection.h"
+#include "ado/type_codes.h"
+#include "jet/format/text.h"
+#include "jet/sql/statement.h"
+#include "jet/store/database.h"
+#include "jet/store/table_reader.h"
+
+namespace ado {
+
+namespace {
+
+constexpr int32_t kClosed = static_cast<int32_t>(0x800A0E78u);   // adErrObjectClosed
+constexpr int32_t kNoCurrent = static_cast<int32_t>(0x800A0BCDu); // BOF or EOF is true
+constexpr int32_t kNotFound = static_cast<int32_t>(0x800A0CC1u);  // item not found in the collection
+
+}  // namespace
+
+Recordset::Recordset() = default;
+Recordset::~Recordset() = default;
+
+std::string Field::name() const { return rs_->columns_.at(index_).name; }
+int Field::type() const { return rs_->columns_.at(index_).type; }
+Variant Field::value() const { return rs_->cell(index_); }
+
+void Recordset::requireOpen() const {
+  if (!open_) throw Error(kClosed, "Operation is not allowed when the object is closed.");
+}
+
+void Recordset::open(const std::string& source, Connection& connection, int cursorType, int lockType) {
+  if (open_) throw Error(static_cast<int32_t>(0x800A0E79u), "Operation is not allowed when the object is open.");
+  auto db = connection.database();
+  translateErrors([&] {
+    auto statement = jet::sql::parse(jet::format::fromUtf8(source));
+    const auto* select = std::get_if<jet::sql::Select>(&statement);
+    if (!select || select->into)
+      throw jet::Error(jet::ErrorKind::SqlSyntax, "A recordset can only be opened on a SELECT statement.");
+    const jet::CatalogEntry* entry = db->catalog().findTable(select->table);
+    if (!entry)
+      throw jet::Error(jet::ErrorKind::NoSuchTable,
+                       "The database engine cannot find the input table or query '" +
+                           jet::format::toUtf8(select->table) + "'. Make sure it exists and that its name is spelled correctly.");
+    def_ = db->tableDef(entry->tdefPage());
+    columns_.clear();
+    auto addColumn = [&](size_t i) {
+      const auto& c = def_->columns[i];
+      columns_.push_back(Column{jet::format::toUtf8(c.name), dataTypeOf(c), i});
+    };
+    if (select->columns.empty()) {
+      for (size_t i = 0; i < def_->columns.size(); ++i) addColumn(i);
+    } else {
+      for (const auto& want : select->columns) {
+        size_t found = def_->columns.size();
+        for (size_t i = 0; i < def_->columns.size(); ++i)
+          if (jet::namesEqual(def_->columns[i].name, want)) found = i;
+        if (found == def_->columns.size())
+          throw jet::Error(jet::ErrorKind::NoSuchColumn, "The table has no field named '" + jet::format::toUtf8(want) + "'.");
+        addColumn(found);
+      }
+    }
+    rows_.clear();
+    jet::RowCursor cursor(*db, entry->tdefPage());
+    while (cursor.next()) rows_.push_back(cursor.location());
+  });
+  db_ = db;
+  cursorType_ = cursorType;
+  lockType_ = lockType;
+  inMemory_ = false;
+  position_ = 0;
+  loaded_ = false;
+  open_ = true;
+}
+
+std::unique_ptr<Recordset> Recordset::tablesSchema(jet::Database& db) {
+  auto rs = std::make_unique<Recordset>();
+  rs->columns_ = {{"TABLE_CATALOG", adVarWChar, 0}, {"TABLE_SCHEMA", adVarWChar, 0}, {"TABLE_NAME", adVarWChar, 0},
+                  {"TABLE_TYPE", adVarWChar, 0},    {"TABLE_GUID", adGUID, 0},       {"DESCRIPTION", adVarWChar, 0}};
+  for (const auto* e : db.catalog().schemaObjects()) {
+    std::string type = jet::tableTypeName(jet::Catalog::kindOf(*e));
+    rs->memory_.push_back({Variant{}, Variant{}, Variant{e->name}, Variant{jet::format::fromUtf8(type)}, Variant{}, Variant{}});
+  }
+  rs->inMemory_ = true;
+  rs->open_ = true;
+  return rs;
+}
+
+void Recordset::close() {
+  requireOpen();
+  open_ = false;
+  rows_.clear();
+  memory_.clear();
+  current_.clear();
+  db_.reset();
+  def_.reset();
+}
+
+size_t Recordset::fieldCount() const {
+  requireOpen();
+  return columns_.size();
+}
+
+Field Recordset::field(size_t index) const {
+  requireOpen();
+  if (index >= columns_.size()) throw Error(kNotFound, "Item cannot be found in the collection (field " + std::to_string(index) + ").");
+  return Field(*this, index);
+}
+
+Field Recordset::field(const std::string& name) const {
+  requireOpen();
+  auto wanted = jet::format::fromUtf8(name);
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (jet::namesEqual(jet::format::fromUtf8(columns_[i].name), wanted)) return Field(*this, i);
+  throw Error(kNotFound, "Item cannot be found in the collection corresponding to the requested name ('" + name + "').");
+}
+
+bool Recordset::eof() const {
+  requireOpen();
+  return position_ >= (inMemory_ ? memory_.size() : rows_.size());
+}
+
+void Recordset::moveNext() {
+  if (eof()) throw Error(kNoCurrent, "Either BOF or EOF is True, or the current record has been deleted.");
+  ++position_;
+  loaded_ = false;
+}
+
+void Recordset::moveFirst() {
+  requireOpen();
+  position_ = 0;
+  loaded_ = false;
+}
+
+long Recordset::recordCount() const {
+  requireOpen();
+  return static_cast<long>(inMemory_ ? memory_.size() : rows_.size());
+}
+
+void Recordset::loadRow() const {
+  current_.assign(columns_.size(), Variant{});
+  translateErrors([&] {
+    jet::page::PageRef keep;
+    auto row = jet::rowAt(*db_, *def_, rows_[position_], keep);
+    if (!row) throw jet::Error(jet::ErrorKind::DamagedFile, "The current record has been deleted.");
+    for (size_t i = 0; i < columns_.size(); ++i) current_[i] = jet::readColumn(*db_, *row, def_->columns[columns_[i].defIndex]);
+  });
+  loaded_ = true;
+}
+
+const Variant& Recordset::cell(size_t index) const {
+  if (eof()) throw Error(kNoCurrent, "Either BOF or EOF is True, or the current record has been deleted.");
+  if (inMemory_) return memory_[position_].at(index);
+  if (!loaded_) loadRow();
+  return current_.at(index);
+}
+
+}  // namespace ado

@@ -1,0 +1,207 @@
+#include "jet/format/text.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+
+namespace jet::format {
+
+namespace {
+
+// Windows-1252 bytes 0x80-0x9F; 0xFFFD where the code page defines nothing.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+std::u16string viaIconv(ByteSpan stored, uint16_t codePage) {
+  std::string name = "CP" + std::to_string(codePage);
+  iconv_t cd = iconv_open("UTF-16LE", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    std::u16string out;  // unknown code page: keep ASCII, mark the rest
+    for (uint8_t b : stored) out.push_back(b < 0x80 ? static_cast<char16_t>(b) : u'\uFFFD');
+    return out;
+  }
+  std::u16string out;
+  std::vector<char> in(stored.begin(), stored.end());
+  std::vector<char> buf(stored.size() * 4 + 8);
+  char* inPtr = in.data();
+  size_t inLeft = in.size();
+  while (inLeft > 0) {
+    char* outPtr = buf.data();
+    size_t outLeft = buf.size();
+    size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    size_t produced = buf.size() - outLeft;
+    for (size_t i = 0; i + 1 < produced; i += 2)
+      out.push_back(static_cast<char16_t>(static_cast<uint8_t>(buf[i]) | (static_cast<uint8_t>(buf[i + 1]) << 8)));
+    if (r == static_cast<size_t>(-1) && (errno == EILSEQ || errno == EINVAL)) {
+      out.push_back(u'\uFFFD');
+      ++inPtr;
+      --inLeft;
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+std::u16string decodeUtf16Text(ByteSpan s) {
+  std::u16string out;
+  if (s.size() >= 2 && s[0] == 0xFF && s[1] == 0xFE) {
+    // Compressed: one byte per character until a 00 byte switches to two-byte characters,
+    // and the next 00 switches back.
+    bool oneByte = true;
+    size_t i = 2;
+    while (i < s.size()) {
+      if (s[i] == 0x00) {
+        oneByte = !oneByte;
+        ++i;
+      } else if (oneByte) {
+        out.push_back(static_cast<char16_t>(s[i]));
+        ++i;
+      } else if (i + 1 < s.size()) {
+        out.push_back(static_cast<char16_t>(s[i] | (s[i + 1] << 8)));
+        i += 2;
+      } else {
+        break;
+      }
+    }
+    return out;
+  }
+  out.reserve(s.size() / 2);
+  for (size_t i = 0; i + 1 < s.size(); i += 2) out.push_back(static_cast<char16_t>(s[i] | (s[i + 1] << 8)));
+  return out;
+}
+
+std::u16string decodeCodePageText(ByteSpan s, uint16_t codePage) {
+  if (codePage != 1252 && codePage != 0) return viaIconv(s, codePage);
+  std::u16string out;
+  out.reserve(s.size());
+  for (uint8_t b : s) out.push_back(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b));
+  return out;
+}
+
+std::u16string decodeText(ByteSpan stored, const Layout& layout, uint16_t codePage) {
+  return layout.jet3 ? decodeCodePageText(stored, codePage) : decodeUtf16Text(stored);
+}
+
+std::vector<uint8_t> encodeUtf16Text(std::u16string_view text, bool compress) {
+  bool canCompress = compress && text.size() >= 3;
+  if (canCompress) {
+    // A two-byte character whose low byte is 00 would read as a mode switch.
+    for (char16_t c : text)
+      if (c > 0xFF && (c & 0xFF) == 0) canCompress = false;
+  }
+  if (canCompress) {
+    std::vector<uint8_t> out{0xFF, 0xFE};
+    bool oneByte = true;
+    for (char16_t c : text) {
+      bool small = c != 0 && c <= 0xFF;
+      if (small != oneByte) {
+        out.push_back(0x00);
+        oneByte = small;
+      }
+      if (oneByte) {
+        out.push_back(static_cast<uint8_t>(c));
+      } else {
+        out.push_back(static_cast<uint8_t>(c));
+        out.push_back(static_cast<uint8_t>(c >> 8));
+      }
+    }
+    if (out.size() < text.size() * 2) return out;
+  }
+  std::vector<uint8_t> out;
+  out.reserve(text.size() * 2);
+  for (char16_t c : text) {
+    out.push_back(static_cast<uint8_t>(c));
+    out.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  return out;
+}
+
+std::vector<uint8_t> encodeCodePageText(std::u16string_view text, uint16_t /*codePage*/) {
+  std::vector<uint8_t> out;
+  out.reserve(text.size());
+  for (char16_t c : text) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      out.push_back(static_cast<uint8_t>(c));
+      continue;
+    }
+    uint8_t b = '?';
+    for (size_t i = 0; i < kCp1252High.size(); ++i)
+      if (kCp1252High[i] == c && c != 0xFFFD) b = static_cast<uint8_t>(0x80 + i);
+    out.push_back(b);
+  }
+  return out;
+}
+
+std::string toUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00u);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::u16string fromUtf8(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  auto cont = [&](size_t k) { return i + k < s.size() && (static_cast<uint8_t>(s[i + k]) & 0xC0) == 0x80; };
+  while (i < s.size()) {
+    auto b = static_cast<uint8_t>(s[i]);
+    uint32_t cp = 0xFFFD;
+    size_t len = 1;
+    if (b < 0x80) {
+      cp = b;
+    } else if ((b & 0xE0) == 0xC0 && cont(1)) {
+      cp = ((b & 0x1Fu) << 6) | (static_cast<uint8_t>(s[i + 1]) & 0x3Fu);
+      len = 2;
+      if (cp < 0x80) cp = 0xFFFD;
+    } else if ((b & 0xF0) == 0xE0 && cont(1) && cont(2)) {
+      cp = ((b & 0x0Fu) << 12) | ((static_cast<uint8_t>(s[i + 1]) & 0x3Fu) << 6) | (static_cast<uint8_t>(s[i + 2]) & 0x3Fu);
+      len = 3;
+      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    } else if ((b & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
+      cp = ((b & 0x07u) << 18) | ((static_cast<uint8_t>(s[i + 1]) & 0x3Fu) << 12) |
+           ((static_cast<uint8_t>(s[i + 2]) & 0x3Fu) << 6) | (static_cast<uint8_t>(s[i + 3]) & 0x3Fu);
+      len = 4;
+      if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
+    }
+    i += len;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+}  // namespace jet::format

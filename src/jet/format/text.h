@@ -1,0 +1,26 @@
+// Text as stored: Jet4/ACE UTF-16LE, optionally in the "compressed" form that starts FF FE;
+// Jet3 single-byte text in the header's code page. Plus UTF-8 conversion for callers.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jet/format/bytes.h"
+#include "jet/format/layout.h"
+
+namespace jet::format {
+
+std::u16string decodeUtf16Text(ByteSpan stored);                  // either Jet4/ACE form
+std::u16string decodeCodePageText(ByteSpan stored, uint16_t codePage);
+std::u16string decodeText(ByteSpan stored, const Layout& layout, uint16_t codePage);
+
+// Encoders for the write path. compress: use the FF FE form when it is legal and shorter.
+std::vector<uint8_t> encodeUtf16Text(std::u16string_view text, bool compress);
+// Jet3: code-page bytes; characters the code page lacks become '?'.
+std::vector<uint8_t> encodeCodePageText(std::u16string_view text, uint16_t codePage);
+
+std::string toUtf8(std::u16string_view text);   // lone surrogates become U+FFFD
+std::u16string fromUtf8(std::string_view text);  // invalid sequences become U+FFFD
+
+}  // namespace jet::format

@@ -1,0 +1,122 @@
+#include "jet/io/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "jet/error.h"
+
+namespace jet::io {
+
+namespace {
+
+[[noreturn]] void failIo(const std::filesystem::path& path, const char* action, int err) {
+  ErrorKind kind = err == ENOSPC || err == EDQUOT ? ErrorKind::DiskFull : ErrorKind::IoError;
+  std::string text = std::string("Cannot ") + action + " the file '" + path.string() + "': " + std::strerror(err) + ".";
+  if (kind == ErrorKind::DiskFull) text += " Free some disk space and try again.";
+  throw Error(kind, text);
+}
+
+}  // namespace
+
+File File::open(const std::filesystem::path& path, Mode mode) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      throw Error(ErrorKind::NoSuchFile, "Could not find the file '" + path.string() + "'.");
+    throw Error(ErrorKind::CannotOpenFile, "Cannot open the file '" + path.string() + "': " + std::strerror(errno) + ".");
+  }
+  if (!S_ISREG(st.st_mode))
+    throw Error(ErrorKind::CannotOpenFile, "'" + path.string() + "' is not a file.");
+  int flags = (mode == Mode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  int fd = ::open(path.c_str(), flags);
+  if (fd < 0) {
+    int err = errno;
+    if (mode == Mode::ReadWrite && (err == EACCES || err == EROFS || err == EPERM))
+      throw Error(ErrorKind::ReadOnly, "The file '" + path.string() + "' is read-only; it cannot be changed.");
+    throw Error(ErrorKind::CannotOpenFile, "Cannot open the file '" + path.string() + "': " + std::strerror(err) + ".");
+  }
+  File f;
+  f.fd_ = fd;
+  f.mode_ = mode;
+  f.path_ = path;
+  return f;
+}
+
+File File::create(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    int err = errno;
+    if (err == EEXIST) throw Error(ErrorKind::CannotOpenFile, "The file '" + path.string() + "' exists already.");
+    failIo(path, "create", err);
+  }
+  File f;
+  f.fd_ = fd;
+  f.mode_ = Mode::ReadWrite;
+  f.path_ = path;
+  return f;
+}
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), mode_(other.mode_), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    mode_ = other.mode_;
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+uint64_t File::size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) failIo(path_, "examine", errno);
+  return static_cast<uint64_t>(st.st_size);
+}
+
+size_t File::readAt(uint64_t offset, std::span<uint8_t> data) const {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::pread(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failIo(path_, "read", errno);
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (done < data.size()) std::memset(data.data() + done, 0, data.size() - done);
+  return done;
+}
+
+void File::writeAt(uint64_t offset, std::span<const uint8_t> data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failIo(path_, "write", errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+void File::truncate(uint64_t size) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) failIo(path_, "resize", errno);
+}
+
+void File::sync() {
+  if (::fsync(fd_) != 0) failIo(path_, "flush", errno);
+}
+
+}  // namespace jet::io

@@ -1,0 +1,62 @@
+// The catalog: the rows of MSysObjects that name tables, queries and containers.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace jet {
+
+class Database;
+
+// Object types in MSysObjects.Type.
+inline constexpr int16_t kObjLocalTable = 1;
+inline constexpr int16_t kObjDatabase = 2;
+inline constexpr int16_t kObjContainer = 3;
+inline constexpr int16_t kObjOdbcLinkedTable = 4;
+inline constexpr int16_t kObjQuery = 5;
+inline constexpr int16_t kObjLinkedTable = 6;
+inline constexpr int16_t kObjRelationship = 8;
+
+inline constexpr int32_t kTablesContainerId = 0x0F000001;
+inline constexpr uint32_t kFlagEngineSystem = 0x80000000u;
+inline constexpr uint32_t kFlagAccessSystem = 0x00000002u;
+inline constexpr uint32_t kFlagHidden = 0x00000008u;
+inline constexpr uint32_t kFlagComplexTemplate = 0x00030000u;
+
+struct CatalogEntry {
+  int32_t id = 0;
+  int32_t parentId = 0;
+  std::u16string name;
+  int16_t type = 0;
+  uint32_t flags = 0;
+  uint32_t tdefPage() const { return static_cast<uint32_t>(id) & 0x00FFFFFFu; }
+};
+
+// How a table presents itself to a tables schema rowset.
+enum class TableKind { User, System, AccessTable, Linked, PassThrough, View, Unlisted };
+std::string tableTypeName(TableKind kind);  // "TABLE", "SYSTEM TABLE", ...
+
+class Catalog {
+ public:
+  explicit Catalog(std::vector<CatalogEntry> entries) : entries_(std::move(entries)) {}
+  static Catalog read(Database& db);
+
+  const std::vector<CatalogEntry>& entries() const { return entries_; }
+  // Objects in the Tables container (local and linked tables, queries are elsewhere), and
+  // queries, in catalog order.
+  std::vector<const CatalogEntry*> schemaObjects() const;
+  static TableKind kindOf(const CatalogEntry& e);
+  // A local table by name, compared as Access compares names (case-insensitively).
+  const CatalogEntry* findTable(std::u16string_view name) const;
+  // Local user tables (kind User), in catalog order.
+  std::vector<const CatalogEntry*> userTables() const;
+
+ private:
+  std::vector<CatalogEntry> entries_;
+};
+
+// Access compares object names without regard to case.
+bool namesEqual(std::u16string_view a, std::u16string_view b);
+
+}  // namespace jet

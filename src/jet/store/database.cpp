@@ -1,0 +1,97 @@
+#include "jet/store/database.h"
+
+#include <map>
+#include <mutex>
+#include <unordered_set>
+
+#include "jet/format/data_page.h"
+
+namespace jet {
+
+std::shared_ptr<Database> Database::open(const std::filesystem::path& path, const Options& options) {
+  auto file = io::File::open(path, options.writable ? io::File::Mode::ReadWrite : io::File::Mode::ReadOnly);
+  std::vector<uint8_t> first(4096, 0);
+  size_t got = file.readAt(0, first);
+  if (got < 2048) {
+    throw Error(ErrorKind::NotADatabase,
+                "The file '" + path.filename().string() + "' is not a Microsoft Access database (it is too short).");
+  }
+  auto db = std::shared_ptr<Database>(new Database());
+  db->path_ = path;
+  try {
+    db->header_ = format::decodeHeader(first);
+  } catch (const Error& e) {
+    if (e.kind() == ErrorKind::NotADatabase)
+      throw Error(ErrorKind::NotADatabase,
+                  "The file '" + path.filename().string() + "' is not a Microsoft Access database.");
+    throw;
+  }
+  db->layout_ = &format::layoutFor(db->header_.version);
+  if (got < db->layout_->pageSize) damaged("the file ends inside its header page");
+
+  if (db->header_.aceEncrypted)
+    throw Error(ErrorKind::Unsupported,
+                "The database is encrypted with a password (Office encryption), which this version cannot open.");
+  std::u16string stored = format::storedPassword(db->header_);
+  if (!stored.empty() && stored != options.password)
+    throw Error(ErrorKind::WrongPassword, "Not a valid password: the database password does not match.");
+
+  page::PageCodec codec;
+  if (db->header_.encodingKey != 0) codec = {page::PageCodec::Kind::JetRc4, db->header_.encodingKey};
+  db->pager_ = std::make_unique<page::Pager>(std::move(file), db->layout_->pageSize, codec);
+  if (db->pager_->pageCount() < 3) damaged("the file is too short to hold its catalog");
+  return db;
+}
+
+std::shared_ptr<Database> Database::openShared(const std::filesystem::path& path, const Options& options) {
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, std::weak_ptr<Database>> open;
+  std::error_code ec;
+  auto key = std::filesystem::weakly_canonical(path, ec);
+  if (ec) key = path;
+  std::lock_guard lock(mutex);
+  if (auto it = open.find(key); it != open.end()) {
+    if (auto db = it->second.lock()) {
+      std::u16string stored = format::storedPassword(db->header_);
+      if (!stored.empty() && stored != options.password)
+        throw Error(ErrorKind::WrongPassword, "Not a valid password: the database password does not match.");
+      return db;
+    }
+  }
+  auto db = Database::open(path, options);
+  open[key] = db;
+  return db;
+}
+
+const Catalog& Database::catalog() {
+  if (!catalog_) catalog_ = std::make_unique<Catalog>(Catalog::read(*this));
+  return *catalog_;
+}
+
+std::vector<uint8_t> Database::tableDefBytes(uint32_t tdefPage) {
+  std::vector<uint8_t> out;
+  std::unordered_set<uint32_t> seen;
+  uint32_t n = tdefPage;
+  while (n != 0) {
+    if (!seen.insert(n).second) damaged("a table definition's pages form a loop");
+    auto page = pager_->read(n);
+    const auto& p = *page;
+    if (p[0] != format::kPageTableDef) damaged("page " + std::to_string(n) + " should hold a table definition");
+    if (out.empty())
+      out.insert(out.end(), p.begin(), p.end());
+    else
+      out.insert(out.end(), p.begin() + 8, p.end());
+    n = format::le32(p, 4);
+  }
+  return out;
+}
+
+std::shared_ptr<const format::TableDef> Database::tableDef(uint32_t tdefPage) {
+  if (auto it = defs_.find(tdefPage); it != defs_.end()) return it->second;
+  auto bytes = tableDefBytes(tdefPage);
+  auto def = std::make_shared<const format::TableDef>(format::decodeTableDef(bytes, *layout_, header_.codePage));
+  defs_.emplace(tdefPage, def);
+  return def;
+}
+
+}  // namespace jet

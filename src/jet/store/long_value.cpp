@@ -1,0 +1,48 @@
+#include "jet/store/long_value.h"
+
+#include "jet/format/data_page.h"
+#include "jet/store/database.h"
+
+namespace jet {
+
+namespace {
+
+format::ByteSpan lvalRow(Database& db, const page::PageRef& page, uint8_t row) {
+  format::ByteSpan bytes(*page);
+  auto info = format::decodeDataPage(bytes, db.layout());
+  if (!info.longValuePage) damaged("a Memo/OLE value points to a page that holds no long values");
+  if (row >= info.slots.size()) damaged("a Memo/OLE value points to a missing row");
+  return format::rowBytes(bytes, info, row);
+}
+
+}  // namespace
+
+Bytes readLongValue(Database& db, const format::LongValueRef& ref) {
+  using Kind = format::LongValueRef::Kind;
+  if (ref.kind == Kind::Inline) return Bytes(ref.inlineData.begin(), ref.inlineData.end());
+  Bytes out;
+  if (ref.length > (1u << 30)) damaged("a Memo/OLE value declares an impossible length");
+  out.reserve(ref.length);
+  if (ref.kind == Kind::SingleRow) {
+    auto page = db.pager().read(ref.pointer.page);
+    auto row = lvalRow(db, page, ref.pointer.row);
+    if (row.size() < ref.length) damaged("a Memo/OLE value is shorter than its length");
+    out.assign(row.begin(), row.begin() + ref.length);
+    return out;
+  }
+  format::RowPointer at = ref.pointer;
+  uint32_t steps = 0;
+  while (out.size() < ref.length) {
+    if (at.page == 0) damaged("a Memo/OLE chain ends before its length");
+    if (++steps > db.pager().pageCount() * 256u) damaged("a Memo/OLE chain loops");
+    auto page = db.pager().read(at.page);
+    auto row = lvalRow(db, page, at.row);
+    format::RowPointer next = format::rowPointer(row, 0);
+    size_t take = std::min<size_t>(row.size() - 4, ref.length - out.size());
+    out.insert(out.end(), row.begin() + 4, row.begin() + 4 + static_cast<std::ptrdiff_t>(take));
+    at = next;
+  }
+  return out;
+}
+
+}  // namespace jet

@@ -1,0 +1,27 @@
+// Usage maps: which pages a table (or an index, or a Memo/OLE column) owns. A map record
+// lives in a row of a "map holder" data page; it is either inline (a start page and a
+// bitmap) or a reference record listing bitmap pages of type 05.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "jet/format/bytes.h"
+
+namespace jet {
+
+class Database;
+
+struct UsageMap {
+  enum class Kind : uint8_t { Inline = 0, Reference = 1 } kind = Kind::Inline;
+  uint32_t startPage = 0;            // inline
+  std::vector<uint8_t> bitmap;       // inline
+  std::vector<uint32_t> bitmapPages; // reference: page k covers pages from k*(pageSize-4)*8
+};
+
+UsageMap decodeUsageMap(format::ByteSpan record);
+
+// The pages whose bits are set in the map that `pointer` names, ascending, below the
+// file's page count.
+std::vector<uint32_t> mapPages(Database& db, format::RowPointer pointer);
+
+}  // namespace jet

@@ -1,0 +1,159 @@
+// The ADO-shaped API over real Access files: connection strings, opening, the tables
+// schema rowset, and recordsets over SELECT * FROM a table.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ado/connection.h"
+#include "ado/connection_string.h"
+#include "ado/recordset.h"
+#include "ado/type_codes.h"
+#include "jet/error.h"
+#include "support/fixtures.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string jetString(const std::string& path, const std::string& password = "") {
+  return "PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=" + path + ";JET OLEDB:Database Password=" + password;
+}
+std::string aceString(const std::string& path, const std::string& password = "") {
+  return "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + path + ";JET OLEDB:Database Password=" + password;
+}
+
+int32_t openError(const std::string& connectionString) {
+  ado::Connection c;
+  try {
+    c.open(connectionString);
+  } catch (const ado::Error& e) {
+    EXPECT_LT(e.number(), 0);
+    EXPECT_FALSE(e.description().empty());
+    EXPECT_EQ(e.description().find("password\""), std::string::npos);
+    return e.number();
+  }
+  ADD_FAILURE() << "open succeeded: " << connectionString;
+  return 0;
+}
+
+std::vector<std::pair<std::string, std::string>> schemaRows(ado::Connection& c) {
+  std::vector<std::pair<std::string, std::string>> out;
+  auto rs = c.openSchema(ado::adSchemaTables);
+  while (!rs->eof()) {
+    auto name = std::get<std::u16string>(rs->field("TABLE_NAME").value());
+    auto type = std::get<std::u16string>(rs->field("TABLE_TYPE").value());
+    out.emplace_back(std::string(name.begin(), name.end()), std::string(type.begin(), type.end()));
+    rs->moveNext();
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(ConnectionString, KeysAreCaseInsensitiveAndValuesKeptAsTheyStand) {
+  auto s = ado::parseConnectionString("provider=Microsoft.ACE.OLEDB.12.0;DATA SOURCE=/tmp/a b.accdb;jet oledb:database password= pw ");
+  EXPECT_EQ(s.provider, "Microsoft.ACE.OLEDB.12.0");
+  EXPECT_EQ(s.dataSource, "/tmp/a b.accdb");
+  EXPECT_EQ(s.password, " pw ");
+  auto empty = ado::parseConnectionString(jetString("/x.mdb"));
+  EXPECT_EQ(empty.password, "");
+  EXPECT_THROW(ado::parseConnectionString("Provider=SQLOLEDB;Data Source=x"), ado::Error);
+  EXPECT_THROW(ado::parseConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;"), ado::Error);
+}
+
+TEST(Connection, EachOpenFailureHasItsOwnNumber) {
+  REQUIRE_FIXTURES();
+  testsupport::TempDir tmp;
+  std::ofstream(tmp.path() / "text.mdb") << std::string(5000, 'x');
+  int32_t missing = openError(jetString((tmp.path() / "missing.mdb").string()));
+  int32_t notDb = openError(jetString((tmp.path() / "text.mdb").string()));
+  int32_t wrongPw = openError(jetString(testsupport::fixture("password/V2000_with-password.mdb").string(), "Password"));
+  int32_t aceByJet = openError(jetString(testsupport::fixture("V2010/test.accdb").string()));
+  int32_t folder = openError(jetString(tmp.path().string()));
+  EXPECT_EQ(missing, jet::errorNumber(jet::ErrorKind::NoSuchFile));
+  EXPECT_EQ(wrongPw, jet::errorNumber(jet::ErrorKind::WrongPassword));
+  EXPECT_NE(missing, notDb);
+  EXPECT_NE(notDb, wrongPw);
+  EXPECT_NE(folder, missing);
+  EXPECT_EQ(aceByJet, notDb);
+}
+
+TEST(Connection, PasswordOpensOnlyWithTheRightText) {
+  REQUIRE_FIXTURES();
+  auto with = testsupport::fixture("password/V2000_with-password.mdb").string();
+  auto without = testsupport::fixture("password/V2000_no-password.mdb").string();
+  ado::Connection a;
+  EXPECT_NO_THROW(a.open(jetString(with, "password")));
+  ado::Connection b;
+  EXPECT_NO_THROW(b.open(jetString(without)));
+  openError(jetString(with));
+  openError(jetString(with, "passwor"));
+}
+
+TEST(Connection, TablesSchemaListsUserTablesAsTable) {
+  REQUIRE_FIXTURES();
+  ado::Connection c;
+  c.open(jetString(testsupport::fixture("V2000/test.mdb").string()));
+  auto rows = schemaRows(c);
+  std::vector<std::string> user;
+  bool sawSystem = false;
+  for (auto& [name, type] : rows) {
+    if (type == "TABLE") user.push_back(name);
+    if (name == "MSysObjects") {
+      EXPECT_EQ(type, "SYSTEM TABLE");
+      sawSystem = true;
+    }
+  }
+  EXPECT_TRUE(sawSystem);
+  EXPECT_EQ(user, (std::vector<std::string>{"Table1", "Table2", "Table3", "Table4"}));
+
+  ado::Connection empty;
+  empty.open(aceString(testsupport::fixture("V2010/empty.accdb").string()));
+  for (auto& [name, type] : schemaRows(empty)) EXPECT_NE(type, "TABLE") << name;
+}
+
+TEST(Recordset, SelectStarReadsEveryRowAndField) {
+  REQUIRE_FIXTURES();
+  ado::Connection c;
+  c.setMode(ado::adModeReadWrite);
+  c.open(aceString(testsupport::fixture("V2007/test.accdb").string()));
+  for (const char* sql : {"SELECT * FROM [Table1];", "SELECT * FROM `Table1`;"}) {
+    ado::Recordset rs;
+    rs.open(sql, c, ado::adOpenDynamic, ado::adLockOptimistic);
+    ASSERT_EQ(rs.fieldCount(), 9u);
+    EXPECT_EQ(rs.field(0).name(), "A");
+    EXPECT_EQ(rs.field(0).type(), ado::adVarWChar);
+    EXPECT_EQ(rs.field(4).type(), ado::adInteger);
+    EXPECT_EQ(rs.field(8).type(), ado::adBoolean);
+    EXPECT_EQ(rs.recordCount(), 2);
+    // Physical order of this file: the short row was stored first.
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(std::get<std::u16string>(rs.field("A").value()), u"a");
+    EXPECT_EQ(std::get<bool>(rs.field(8).value()), false);
+    rs.moveNext();
+    EXPECT_EQ(std::get<std::u16string>(rs.field("A").value()), u"abcdefg");
+    EXPECT_EQ(std::get<int32_t>(rs.field("e").value()), 333333333);
+    EXPECT_EQ(std::get<bool>(rs.field(8).value()), true);
+    rs.moveNext();
+    EXPECT_TRUE(rs.eof());
+    EXPECT_THROW(rs.field(0).value(), ado::Error);
+    rs.close();
+  }
+}
+
+TEST(Recordset, MissingTableAndBadSqlAreErrors) {
+  REQUIRE_FIXTURES();
+  ado::Connection c;
+  c.open(jetString(testsupport::fixture("V2000/test.mdb").string()));
+  ado::Recordset a;
+  try {
+    a.open("SELECT * FROM [NoSuchTable];", c, 2, 3);
+    FAIL() << "opened a missing table";
+  } catch (const ado::Error& e) {
+    EXPECT_EQ(e.number(), jet::errorNumber(jet::ErrorKind::NoSuchTable));
+    EXPECT_NE(e.description().find("NoSuchTable"), std::string::npos);
+  }
+  for (const char* bad : {"SELECT * FROM [Table1", "SELEC * FROM Table1", "SELECT * FROM", "SELECT * FROM [Table1] junk"}) {
+    ado::Recordset r;
+    EXPECT_THROW(r.open(bad, c, 2, 3), ado::Error) << bad;
+  }
+}
