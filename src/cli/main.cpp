@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ado/connection.h"
-#include "ado/recordset.h"
-#include "cli/canon_dump.h"
-#include "cli/canon_values.h"
-#include "jet/format/text.h"
-#include "jet/store/database.h"
+#include "ado/error.h"
+#include "cli/commands.h"
+#include "jet/error.h"
 
 namespace {
 
@@ -36,23 +33,13 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 all read, 2 some value or table unreadable, 1 the file cannot be opened.\n";
 
-struct Args {
-  std::string command;
-  std::string file;
-  std::string password;
-  bool compat = false;
-  bool sort = false;
-  bool system = false;
-  std::optional<std::string> table;
-};
-
 [[noreturn]] void usageError(const std::string& message) {
   std::cerr << "quorvane-cli: " << message << "\n" << kUsage;
   std::exit(1);
 }
 
-Args parseArgs(int argc, char** argv) {
-  Args a;
+cli::Args parseArgs(int argc, char** argv) {
+  cli::Args a;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -79,54 +66,19 @@ Args parseArgs(int argc, char** argv) {
       positional.push_back(arg);
     }
   }
-  if (positional.size() != 2) usageError("expected a command and a file");
+  if (positional.size() < 2) usageError("expected a command and a file");
   a.command = positional[0];
   a.file = positional[1];
+  a.extra.assign(positional.begin() + 2, positional.end());
   return a;
-}
-
-std::string providerFor(const std::string& path) {
-  std::string tail = path.size() >= 6 ? path.substr(path.size() - 6) : path;
-  for (auto& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".accdb" ? "Microsoft.ACE.OLEDB.12.0" : "Microsoft.Jet.OLEDB.4.0";
-}
-
-int runTables(const Args& a) {
-  ado::Connection connection;
-  connection.open("Provider=" + providerFor(a.file) + ";Data Source=" + a.file +
-                  ";Jet OLEDB:Database Password=" + a.password);
-  auto rs = connection.openSchema(ado::adSchemaTables);
-  while (!rs->eof()) {
-    auto name = std::get<std::u16string>(rs->field("TABLE_NAME").value());
-    auto type = std::get<std::u16string>(rs->field("TABLE_TYPE").value());
-    std::cout << "{\"name\":" << canon::jsonString(std::u16string_view(name))
-              << ",\"type\":" << canon::jsonString(std::u16string_view(type)) << "}\n";
-    rs->moveNext();
-  }
-  return 0;
-}
-
-int runDump(const Args& a) {
-  jet::Database::Options o;
-  o.password = jet::format::fromUtf8(a.password);
-  auto db = jet::Database::open(a.file, o);
-  canon::DumpOptions d;
-  d.compat = a.compat;
-  d.sortRows = a.sort;
-  d.system = a.system;
-  if (a.table) d.table = jet::format::fromUtf8(*a.table);
-  auto result = canon::writeDump(*db, std::cout, d);
-  for (const auto& p : result.problems) std::cerr << "quorvane-cli: " << p << "\n";
-  return result.complete ? 0 : 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Args a = parseArgs(argc, argv);
+  cli::Args a = parseArgs(argc, argv);
   try {
-    if (a.command == "tables") return runTables(a);
-    if (a.command == "dump") return runDump(a);
+    if (auto command = cli::findCommand(a.command)) return command(a);
     usageError("unknown command '" + a.command + "'");
   } catch (const ado::Error& e) {
     std::cerr << "quorvane-cli: " << e.what() << " (error " << e.number() << ")\n";

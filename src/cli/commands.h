@@ -1,0 +1,33 @@
+// The subcommands of quorvane-cli. Each lives in its own command_*.cpp and returns the
+// process exit status: 0 all done, 2 partly done (some value unreadable, problems found),
+// 1 could not start (no such file, wrong password, bad arguments).
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct Args {
+  std::string command;
+  std::string file;
+  std::vector<std::string> extra;  // further positional arguments (e.g. the SQL of "sql")
+  std::string password;
+  bool compat = false;
+  bool sort = false;
+  bool system = false;
+  std::optional<std::string> table;
+};
+
+using Command = int (*)(const Args&);
+
+// The command of that name, or nullptr.
+Command findCommand(const std::string& name);
+
+// The connection string the wizard would build for a path and password.
+std::string connectionStringFor(const std::string& path, const std::string& password);
+
+int runTables(const Args& a);
+int runDump(const Args& a);
+
+}  // namespace cli
