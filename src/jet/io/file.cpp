@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "jet/error.h"
+#include "jet/io/fault.h"
 
 namespace jet::io {
 
@@ -100,6 +101,13 @@ size_t File::readAt(uint64_t offset, std::span<uint8_t> data) const {
 }
 
 void File::writeAt(uint64_t offset, std::span<const uint8_t> data) {
+  int injected = fault::step();
+  if (injected > 0) failIo(path_, "write", injected);
+  if (injected < 0) {  // a torn write: half of it reaches the file, then the process dies
+    size_t half = data.size() / 2;
+    if (::pwrite(fd_, data.data(), half, static_cast<off_t>(offset)) < 0) {}
+    fault::exitNow();
+  }
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
@@ -112,10 +120,18 @@ void File::writeAt(uint64_t offset, std::span<const uint8_t> data) {
 }
 
 void File::truncate(uint64_t size) {
+  if (int injected = fault::step()) {
+    if (injected < 0) fault::exitNow();
+    failIo(path_, "resize", injected);
+  }
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) failIo(path_, "resize", errno);
 }
 
 void File::sync() {
+  if (int injected = fault::step()) {
+    if (injected < 0) fault::exitNow();
+    failIo(path_, "flush", injected);
+  }
   if (::fsync(fd_) != 0) failIo(path_, "flush", errno);
 }
 

@@ -1,5 +1,6 @@
 // A database file on disk: positioned reads and writes, size, sync. Errors become jet::Error
-// with a description naming the path (never a password).
+// with a description naming the path (never a password). writeAt, truncate and sync each
+// count as one fault-injection step (io/fault.h).
 #pragma once
 #include <cstdint>
 #include <filesystem>

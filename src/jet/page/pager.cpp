@@ -1,15 +1,19 @@
 #include "jet/page/pager.h"
 
+#include <algorithm>
 #include <array>
 
 #include "jet/error.h"
+#include "jet/io/journal.h"
 #include "jet/page/rc4.h"
 
 namespace jet::page {
 
 namespace {
 constexpr size_t kCachePages = 8192;  // 32 MiB of 4 KB pages
-}
+
+[[noreturn]] void misuse(const char* what) { throw Error(ErrorKind::InvalidArgument, what); }
+}  // namespace
 
 Pager::Pager(io::File file, uint32_t pageSize, PageCodec codec)
     : file_(std::move(file)), pageSize_(pageSize), codec_(codec) {
@@ -17,6 +21,7 @@ Pager::Pager(io::File file, uint32_t pageSize, PageCodec codec)
   uint64_t count = (size + pageSize_ - 1) / pageSize_;  // a short last page reads zero-padded
   if (count > 0xFFFFFFu) damaged("the file is larger than the format allows");
   pageCount_ = static_cast<uint32_t>(count);
+  diskPageCount_ = pageCount_;
 }
 
 void Pager::decode(uint32_t n, PageData& data) const {
@@ -29,6 +34,7 @@ void Pager::decode(uint32_t n, PageData& data) const {
 
 PageRef Pager::read(uint32_t n) {
   if (n >= pageCount_) damaged("a reference points to page " + std::to_string(n) + ", past the end of the file");
+  if (auto it = dirty_.find(n); it != dirty_.end()) return it->second;
   if (auto it = cache_.find(n); it != cache_.end()) return it->second;
   auto data = std::make_shared<PageData>(pageSize_);
   file_.readAt(static_cast<uint64_t>(n) * pageSize_, *data);
@@ -44,6 +50,128 @@ PageRef Pager::read(uint32_t n) {
   PageRef ref = data;
   cache_.emplace(n, ref);
   return ref;
+}
+
+void Pager::requireWritable() const {
+  if (!file_.writable())
+    throw Error(ErrorKind::ReadOnly, "The database '" + file_.path().filename().string() +
+                                         "' was opened read-only; it cannot be changed.");
+}
+
+PageData& Pager::modify(uint32_t n) {
+  requireWritable();
+  if (n >= pageCount_) damaged("a change names page " + std::to_string(n) + ", past the end of the file");
+  auto it = dirty_.find(n);
+  if (inStatement_ && !undo_.contains(n)) {
+    // The statement's undo image shares the buffer; the copy below keeps it unchanged.
+    undo_.emplace(n, it == dirty_.end() ? nullptr : it->second);
+  }
+  if (it == dirty_.end()) {
+    auto copy = std::make_shared<PageData>(*read(n));
+    it = dirty_.emplace(n, std::move(copy)).first;
+  } else if (it->second.use_count() > 1) {
+    // Someone (a reader's PageRef, the statement undo image) still sees this content.
+    it->second = std::make_shared<PageData>(*it->second);
+  }
+  return *it->second;
+}
+
+uint32_t Pager::appendPage() {
+  requireWritable();
+  if (pageCount_ >= 0xFFFFFFu) throw Error(ErrorKind::DiskFull, "The database has reached the largest size the format allows.");
+  uint32_t n = pageCount_++;
+  dirty_[n] = std::make_shared<PageData>(pageSize_, 0);
+  // Appended pages need no undo image: rolling back drops every page past the old count.
+  return n;
+}
+
+void Pager::beginStatement() {
+  if (inStatement_) misuse("a statement is already open on this database");
+  inStatement_ = true;
+  statementPageCount_ = pageCount_;
+  undo_.clear();
+}
+
+void Pager::commitStatement() {
+  if (!inStatement_) misuse("no statement is open on this database");
+  inStatement_ = false;
+  undo_.clear();
+}
+
+void Pager::rollbackStatement() {
+  if (!inStatement_) misuse("no statement is open on this database");
+  for (auto& [n, before] : undo_) {
+    if (n >= statementPageCount_) continue;
+    if (before)
+      dirty_[n] = std::const_pointer_cast<PageData>(before);  // unique again once undo_ clears
+    else
+      dirty_.erase(n);
+  }
+  for (uint32_t n = statementPageCount_; n < pageCount_; ++n) dirty_.erase(n);
+  pageCount_ = statementPageCount_;
+  inStatement_ = false;
+  undo_.clear();
+}
+
+void Pager::discard() {
+  dirty_.clear();
+  undo_.clear();
+  inStatement_ = false;
+  pageCount_ = diskPageCount_;
+}
+
+void Pager::checkpoint() {
+  if (inStatement_) misuse("a checkpoint cannot be taken inside a statement");
+  if (dirty_.empty() && pageCount_ == diskPageCount_) return;
+  requireWritable();
+  // A journal left by an earlier failed checkpoint must be played back first.
+  io::Journal::recover(file_);
+  try {
+    writeCheckpoint();
+  } catch (...) {
+    // Put the file back as it was; the changes stay in memory for a retry. If this fails
+    // too, the committed journal stays and the next open repairs the file.
+    try {
+      io::Journal::recover(file_);
+    } catch (...) {
+    }
+    throw;
+  }
+  for (auto& [n, data] : dirty_) {
+    if (auto it = cache_.find(n); it != cache_.end()) it->second = data;
+  }
+  dirty_.clear();
+  diskPageCount_ = pageCount_;
+}
+
+void Pager::writeCheckpoint() {
+  std::vector<uint32_t> pages;
+  pages.reserve(dirty_.size());
+  for (auto& [n, data] : dirty_) pages.push_back(n);
+  std::sort(pages.begin(), pages.end());
+
+  uint64_t originalLength = file_.size();
+  io::Journal journal(file_.path(), pageSize_, originalLength);
+  PageData image(pageSize_);
+  for (uint32_t n : pages) {
+    if (n >= diskPageCount_) break;  // new pages: truncating to the original length undoes them
+    file_.readAt(static_cast<uint64_t>(n) * pageSize_, image);  // the encoded bytes, as on disk
+    journal.add(n, image);
+  }
+  journal.commit();
+
+  PageData encoded(pageSize_);
+  for (uint32_t n : pages) {
+    encoded = *dirty_.at(n);
+    decode(n, encoded);
+    file_.writeAt(static_cast<uint64_t>(n) * pageSize_, encoded);
+  }
+  // Appended pages that were never changed are still in dirty_ (zeroed), so the writes
+  // above reach the new end; a short original last page stays as long as it was.
+  if (pageCount_ > diskPageCount_ && file_.size() < static_cast<uint64_t>(pageCount_) * pageSize_)
+    file_.truncate(static_cast<uint64_t>(pageCount_) * pageSize_);
+  file_.sync();
+  journal.remove();
 }
 
 }  // namespace jet::page

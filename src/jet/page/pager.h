@@ -1,7 +1,16 @@
 // The pager: numbered pages of one database file, decoded (un-encrypted) on the way in,
 // cached in memory. Pages are handed out as shared, immutable buffers.
+//
+// Writing: modify(n) and appendPage() change pages in memory only; read() sees the changes.
+// A statement (beginStatement .. commitStatement/rollbackStatement) can be undone in
+// memory. checkpoint() makes every change since the last checkpoint durable at once: the
+// original images of the changed pages go to the rollback journal (io/journal.h) and reach
+// the disk, then the pages are written (re-encoded), the file synced, the journal removed.
+// A crash at any moment leaves the file as before or as after the checkpoint once
+// Journal::recoverIfNeeded has run. The pager does not lock the file (io/lock_file.h).
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -24,21 +33,63 @@ class Pager {
   Pager(io::File file, uint32_t pageSize, PageCodec codec);
 
   uint32_t pageSize() const { return pageSize_; }
+  // Pages including those appended since the last checkpoint.
   uint32_t pageCount() const { return pageCount_; }
-  // A page; DamagedFile when n is past the end of the file.
+  // A page; DamagedFile when n is past the end. A PageRef keeps the content it had when it
+  // was read, whatever modify() does later.
   PageRef read(uint32_t n);
   io::File& file() { return file_; }
 
+  // A mutable, decoded copy of page n that read() returns from now on. The reference is
+  // valid until the next modify(n), rollbackStatement(), discard() or checkpoint().
+  // ReadOnly when the file was opened read-only; DamagedFile when n is past the end.
+  PageData& modify(uint32_t n);
+  // A new zeroed page at the end; returns its number. ReadOnly as modify().
+  uint32_t appendPage();
+
+  // Statement savepoints, one level. rollbackStatement undoes every modify/appendPage since
+  // beginStatement, in memory. InvalidArgument on misuse (begin twice, commit without begin).
+  void beginStatement();
+  void commitStatement();
+  void rollbackStatement();
+  bool inStatement() const { return inStatement_; }
+
+  // Makes the changes since the last checkpoint durable (see above). InvalidArgument inside
+  // a statement. On failure (DiskFull, IoError) the file is put back as it was before the
+  // checkpoint and the changes stay in memory, so a later checkpoint can retry; if even that
+  // fails, the journal stays and the next open restores the file.
+  void checkpoint();
+  // Forgets every change since the last checkpoint (and any open statement).
+  void discard();
+
+  // Changed or appended pages held in memory since the last checkpoint.
+  size_t dirtyPages() const { return dirty_.size(); }
+  // True once dirtyPages() reaches the budget: the store layer should checkpoint after
+  // the current statement.
+  bool overBudget() const { return dirty_.size() >= dirtyBudget_; }
+  void setDirtyBudget(size_t pages) { dirtyBudget_ = pages == 0 ? 1 : pages; }
+
  private:
-  void decode(uint32_t n, PageData& data) const;
+  void decode(uint32_t n, PageData& data) const;  // RC4 is its own inverse: encodes too
+  void requireWritable() const;
+  void writeCheckpoint();
 
   io::File file_;
   uint32_t pageSize_;
   uint32_t pageCount_;
+  uint32_t diskPageCount_;  // pages in the file at the last checkpoint
   PageCodec codec_;
-  std::unordered_map<uint32_t, PageRef> cache_;
+  std::unordered_map<uint32_t, PageRef> cache_;  // on-disk content only
   std::vector<uint32_t> order_;  // insertion order, for eviction
   size_t evictAt_ = 0;
+
+  std::unordered_map<uint32_t, std::shared_ptr<PageData>> dirty_;  // changed since checkpoint
+  size_t dirtyBudget_ = 4096;  // 16 MiB of 4 KB pages
+
+  // Statement undo: the content each page had at beginStatement (null: was not dirty).
+  bool inStatement_ = false;
+  uint32_t statementPageCount_ = 0;
+  std::unordered_map<uint32_t, std::shared_ptr<const PageData>> undo_;
 };
 
 }  // namespace jet::page

@@ -5,10 +5,13 @@
 #include <unordered_set>
 
 #include "jet/format/data_page.h"
+#include "jet/io/journal.h"
 
 namespace jet {
 
 std::shared_ptr<Database> Database::open(const std::filesystem::path& path, const Options& options) {
+  // A journal left by a writer that stopped mid-checkpoint puts the file back first.
+  io::Journal::recoverIfNeeded(path);
   auto file = io::File::open(path, options.writable ? io::File::Mode::ReadWrite : io::File::Mode::ReadOnly);
   std::vector<uint8_t> first(4096, 0);
   size_t got = file.readAt(0, first);

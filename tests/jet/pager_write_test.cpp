@@ -1,0 +1,189 @@
+// Pager writes survive: readers holding old pages, statement rollback of changes and
+// appends, RC4-encoded files (pages reach the disk encoded), a read-only file, misuse of
+// statements, and the dirty-page budget.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "jet/error.h"
+#include "jet/store/database.h"
+#include "support/fixtures.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> slurp(const fs::path& p) {
+  std::vector<uint8_t> out(fs::file_size(p), 0);
+  std::ifstream in(p, std::ios::binary);
+  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  return out;
+}
+
+std::shared_ptr<jet::Database> open(const fs::path& p, bool writable) {
+  return jet::Database::open(p, {.password = u"", .writable = writable});
+}
+
+template <typename F>
+jet::ErrorKind kindOf(F&& f) {
+  try {
+    f();
+  } catch (const jet::Error& e) {
+    return e.kind();
+  }
+  ADD_FAILURE() << "no error";
+  return jet::ErrorKind::IoError;
+}
+
+}  // namespace
+
+TEST(PagerWrite, ReadSeesChangesAndOldRefsKeepTheirContent) {
+  REQUIRE_FIXTURES();
+  testsupport::TempDir dir;
+  auto path = dir.copyIn(testsupport::fixture("V2000/empty.mdb"));
+  auto before = slurp(path);
+  auto db = open(path, true);
+  auto& pager = db->pager();
+  auto old = pager.read(5);
+  uint8_t was = (*old)[200];
+  pager.modify(5)[200] = static_cast<uint8_t>(was + 1);
+  EXPECT_EQ((*pager.read(5))[200], static_cast<uint8_t>(was + 1));
+  EXPECT_EQ((*old)[200], was);
+  auto mid = pager.read(5);
+  pager.modify(5)[200] = static_cast<uint8_t>(was + 2);  // a reader holds `mid`: copy again
+  EXPECT_EQ((*mid)[200], static_cast<uint8_t>(was + 1));
+  EXPECT_EQ((*pager.read(5))[200], static_cast<uint8_t>(was + 2));
+  EXPECT_EQ(slurp(path), before);  // nothing reaches the file before a checkpoint
+  pager.checkpoint();
+  EXPECT_EQ(pager.dirtyPages(), 0u);
+  auto reopened = open(path, false);
+  EXPECT_EQ((*reopened->pager().read(5))[200], static_cast<uint8_t>(was + 2));
+}
+
+TEST(PagerWrite, StatementRollbackUndoesChangesAndAppends) {
+  REQUIRE_FIXTURES();
+  testsupport::TempDir dir;
+  auto path = dir.copyIn(testsupport::fixture("V2007/empty.accdb"));
+  auto db = open(path, true);
+  auto& pager = db->pager();
+  uint32_t count = pager.pageCount();
+  auto original = *pager.read(4);
+  pager.modify(4)[300] ^= 0xFF;  // before the statement: stays
+  auto kept = *pager.read(4);
+
+  pager.beginStatement();
+  pager.modify(4)[301] ^= 0xFF;
+  pager.modify(6)[100] ^= 0xFF;
+  uint32_t added = pager.appendPage();
+  pager.modify(added)[0] = 1;
+  EXPECT_EQ(pager.pageCount(), count + 1);
+  pager.rollbackStatement();
+
+  EXPECT_EQ(pager.pageCount(), count);
+  EXPECT_EQ(*pager.read(4), kept);
+  EXPECT_NE(kept, original);
+  EXPECT_EQ(pager.dirtyPages(), 1u);  // page 6 is clean again
+  EXPECT_EQ(jet::ErrorKind::DamagedFile, kindOf([&] { pager.read(added); }));
+
+  pager.beginStatement();
+  uint32_t again = pager.appendPage();
+  EXPECT_EQ(again, added);
+  pager.modify(again)[0] = 7;
+  pager.commitStatement();
+  pager.checkpoint();
+  auto bytes = slurp(path);
+  EXPECT_EQ(bytes.size(), static_cast<size_t>(count + 1) * 4096);
+  EXPECT_EQ(bytes[static_cast<size_t>(again) * 4096], 7);
+  EXPECT_EQ(bytes[4 * 4096 + 300], kept[300]);
+}
+
+TEST(PagerWrite, StatementMisuseIsRefused) {
+  REQUIRE_FIXTURES();
+  testsupport::TempDir dir;
+  auto db = open(dir.copyIn(testsupport::fixture("V2000/empty.mdb")), true);
+  auto& pager = db->pager();
+  EXPECT_EQ(jet::ErrorKind::InvalidArgument, kindOf([&] { pager.commitStatement(); }));
+  EXPECT_EQ(jet::ErrorKind::InvalidArgument, kindOf([&] { pager.rollbackStatement(); }));
+  pager.beginStatement();
+  EXPECT_EQ(jet::ErrorKind::InvalidArgument, kindOf([&] { pager.beginStatement(); }));
+  EXPECT_EQ(jet::ErrorKind::InvalidArgument, kindOf([&] { pager.checkpoint(); }));
+  pager.commitStatement();
+  EXPECT_EQ(jet::ErrorKind::DamagedFile, kindOf([&] { pager.modify(pager.pageCount()); }));
+}
+
+TEST(PagerWrite, Rc4FileIsWrittenEncoded) {
+  REQUIRE_FIXTURES();
+  for (const char* name : {"password/jet4-rc4-encoded.mdb", "password/jet3-rc4-encoded.mdb"}) {
+    testsupport::TempDir dir;
+    auto path = dir.copyIn(testsupport::fixture(name));
+    auto before = slurp(path);
+    std::vector<uint8_t> changed;
+    uint32_t pageSize = 0;
+    {
+      auto db = open(path, true);
+      auto& pager = db->pager();
+      pageSize = pager.pageSize();
+      auto& p = pager.modify(2);
+      for (size_t i = 20; i < 60; ++i) p[i] = static_cast<uint8_t>(i);
+      changed = p;
+      pager.checkpoint();
+    }
+    auto after = slurp(path);
+    std::vector<uint8_t> raw(after.begin() + 2 * pageSize, after.begin() + 3 * pageSize);
+    EXPECT_NE(raw, changed) << name << ": page 2 reached the disk unencoded";
+    // Bytes we did not change stay identical on disk: the same key re-encodes them.
+    EXPECT_TRUE(std::equal(after.begin() + 2 * pageSize + 60, after.begin() + 3 * pageSize,
+                           before.begin() + 2 * pageSize + 60))
+        << name;
+    auto db = open(path, false);
+    EXPECT_EQ(*db->pager().read(2), changed) << name;  // decodes back to what we wrote
+  }
+}
+
+TEST(PagerWrite, ReadOnlyFileRefusesChanges) {
+  REQUIRE_FIXTURES();
+  testsupport::TempDir dir;
+  auto path = dir.copyIn(testsupport::fixture("V2000/empty.mdb"));
+  auto before = slurp(path);
+  auto db = open(path, false);
+  EXPECT_EQ(jet::ErrorKind::ReadOnly, kindOf([&] { db->pager().modify(3); }));
+  EXPECT_EQ(jet::ErrorKind::ReadOnly, kindOf([&] { db->pager().appendPage(); }));
+
+  // A file without write permission cannot be opened for writing (checked as a non-root user).
+  fs::permissions(dir.path(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(4);
+    try {
+      open(path, true);
+    } catch (const jet::Error& e) {
+      ::_exit(e.kind() == jet::ErrorKind::ReadOnly ? 10 : 11);
+    }
+    ::_exit(12);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 10);
+  EXPECT_EQ(slurp(path), before);
+}
+
+TEST(PagerWrite, BudgetCountsDirtyPagesUntilCheckpoint) {
+  REQUIRE_FIXTURES();
+  testsupport::TempDir dir;
+  auto db = open(dir.copyIn(testsupport::fixture("V2003/empty.mdb")), true);
+  auto& pager = db->pager();
+  pager.setDirtyBudget(3);
+  pager.modify(2);
+  pager.modify(2);
+  pager.modify(3);
+  EXPECT_FALSE(pager.overBudget());
+  pager.appendPage();
+  EXPECT_TRUE(pager.overBudget());
+  pager.checkpoint();
+  EXPECT_FALSE(pager.overBudget());
+  EXPECT_EQ(pager.dirtyPages(), 0u);
+}
