@@ -52,6 +52,12 @@ PageRef Pager::read(uint32_t n) {
   return ref;
 }
 
+void Pager::replaceFile(io::File file) {
+  if (!dirty_.empty() || inStatement_)
+    throw Error(ErrorKind::InvalidArgument, "The database file cannot be reopened while it has unwritten changes.");
+  file_ = std::move(file);
+}
+
 void Pager::requireWritable() const {
   if (!file_.writable())
     throw Error(ErrorKind::ReadOnly, "The database '" + file_.path().filename().string() +

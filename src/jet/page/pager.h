@@ -39,6 +39,9 @@ class Pager {
   // was read, whatever modify() does later.
   PageRef read(uint32_t n);
   io::File& file() { return file_; }
+  // Puts a read-write handle of the same file in place of a read-only one (nothing may be
+  // dirty yet). Cached pages stay valid: they are the same file's bytes.
+  void replaceFile(io::File file);
 
   // A mutable, decoded copy of page n that read() returns from now on. The reference is
   // valid until the next modify(n), rollbackStatement(), discard() or checkpoint().

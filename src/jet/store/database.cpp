@@ -66,6 +66,59 @@ std::shared_ptr<Database> Database::openShared(const std::filesystem::path& path
   return db;
 }
 
+Database::~Database() {
+  // The last user of a file is gone: what it changed becomes durable now. A failure here
+  // leaves the file as it was at the last checkpoint (the journal sees to that).
+  try {
+    if (lock_ && pager_ && pager_->dirtyPages() > 0) pager_->checkpoint();
+  } catch (const Error&) {
+  }
+}
+
+void Database::beginWrite() {
+  if (!lock_) {
+    if (layout_->jet3)
+      throw Error(ErrorKind::ReadOnly,
+                  "Access 97 files are read-only here: this program reads them but does not change them.");
+    auto lock = std::make_unique<io::LockFile>(io::LockFile::acquire(path_));
+    pager_->replaceFile(io::File::open(path_, io::File::Mode::ReadWrite));
+    lock_ = std::move(lock);
+  }
+  pager_->beginStatement();
+}
+
+void Database::endWrite(bool ok, bool changesCatalog) {
+  if (!ok) {
+    pager_->rollbackStatement();
+    invalidate();
+    return;
+  }
+  pager_->commitStatement();
+  if (changesCatalog || pager_->overBudget()) {
+    try {
+      pager_->checkpoint();
+    } catch (...) {
+      // The file is as it was at the last checkpoint; forget what could not be written so
+      // that memory and file agree again.
+      pager_->discard();
+      invalidate();
+      throw;
+    }
+  }
+}
+
+void Database::checkpoint() {
+  if (lock_ && pager_->dirtyPages() > 0) pager_->checkpoint();
+}
+
+void Database::invalidate(uint32_t tdefPage) {
+  catalog_.reset();
+  if (tdefPage == 0)
+    defs_.clear();
+  else
+    defs_.erase(tdefPage);
+}
+
 const Catalog& Database::catalog() {
   if (!catalog_) catalog_ = std::make_unique<Catalog>(Catalog::read(*this));
   return *catalog_;

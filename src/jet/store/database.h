@@ -11,6 +11,7 @@
 #include "jet/format/header.h"
 #include "jet/format/layout.h"
 #include "jet/format/table_def.h"
+#include "jet/io/lock_file.h"
 #include "jet/page/pager.h"
 #include "jet/store/catalog.h"
 
@@ -44,6 +45,21 @@ class Database {
   // The bytes of a definition chain, concatenated.
   std::vector<uint8_t> tableDefBytes(uint32_t tdefPage);
 
+  // Writing. A write statement runs `change` inside a pager statement: either all of its
+  // page changes stay or, when it throws, none do. The first write reopens the file for
+  // writing and takes the writer lock (Locked when another program writes it; ReadOnly for
+  // a read-only file and for Access 97 files, which this engine does not write). A
+  // statement that changes the catalog, or that brings the dirty pages over budget, is
+  // followed by a checkpoint; so is the destruction of the Database.
+  template <typename F>
+  void writeStatement(bool changesCatalog, F&& change);
+  // Makes every change so far durable (a no-op when nothing changed).
+  void checkpoint();
+  bool writing() const { return lock_ != nullptr; }
+  // Forgets cached definitions and the catalog after a change (or a failed change).
+  void invalidate(uint32_t tdefPage = 0);
+  ~Database();
+
  private:
   Database() = default;
 
@@ -53,6 +69,22 @@ class Database {
   std::unique_ptr<page::Pager> pager_;
   std::unique_ptr<Catalog> catalog_;
   std::unordered_map<uint32_t, std::shared_ptr<const format::TableDef>> defs_;
+  std::unique_ptr<io::LockFile> lock_;
+
+  void beginWrite();
+  void endWrite(bool ok, bool changesCatalog);
 };
+
+template <typename F>
+void Database::writeStatement(bool changesCatalog, F&& change) {
+  beginWrite();
+  try {
+    change();
+  } catch (...) {
+    endWrite(false, changesCatalog);
+    throw;
+  }
+  endWrite(true, changesCatalog);
+}
 
 }  // namespace jet
