@@ -2,6 +2,7 @@
 //   tables FILE [--password P]                 the tables schema rowset, as JSON lines
 //   dump FILE [--password P] [--compat] [--table T] [--sort] [--system]
 //                                              the canonical dump of the user tables
+//   check FILE [--password P]                  the integrity check (exit 1 on any finding)
 // Exit status: 0 everything read; 2 some value or table could not be read; 1 the file
 // could not be opened (a wrong password included) or the command line is wrong.
 #include <iostream>
@@ -22,6 +23,7 @@ constexpr const char* kUsage =
     "  tables FILE [--password P]   list every table with its type (one JSON object a line)\n"
     "  dump FILE [--password P] [--compat] [--table T] [--sort] [--system]\n"
     "                               print the user tables in the canonical JSON form\n"
+    "  check FILE [--password P]    check pages, maps, row counts, rows and indexes\n"
     "\n"
     "Options:\n"
     "  --password P   the database password (Jet .mdb files)\n"

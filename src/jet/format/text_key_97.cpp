@@ -17,7 +17,7 @@ class NibbleTail {
   void appendPacked(std::vector<uint8_t>& out) const {
     for (size_t i = 0; i < nibbles_.size(); i += 2) {
       unsigned low = i + 1 < nibbles_.size() ? nibbles_[i + 1] : 0;
-      out.push_back(static_cast<uint8_t>((nibbles_[i] << 4) | low));
+      out.push_back(static_cast<uint8_t>((static_cast<unsigned>(nibbles_[i]) << 4) | low));
     }
   }
 

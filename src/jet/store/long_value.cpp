@@ -21,7 +21,10 @@ Bytes readLongValue(Database& db, const format::LongValueRef& ref) {
   using Kind = format::LongValueRef::Kind;
   if (ref.kind == Kind::Inline) return Bytes(ref.inlineData.begin(), ref.inlineData.end());
   Bytes out;
-  if (ref.length > (1u << 30)) damaged("a Memo/OLE value declares an impossible length");
+  // Every stored byte of the value lies in the file, so a longer length is damage; the cap
+  // also bounds the allocation and what a chain that loops can pile up.
+  uint64_t fileBytes = static_cast<uint64_t>(db.pager().pageCount()) * db.pager().pageSize();
+  if (ref.length > (1u << 30) || ref.length > fileBytes) damaged("a Memo/OLE value declares an impossible length");
   out.reserve(ref.length);
   if (ref.kind == Kind::SingleRow) {
     auto page = db.pager().read(ref.pointer.page);
