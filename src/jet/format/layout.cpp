@@ -29,6 +29,10 @@ Layout makeJet3() {
   l.tdefFreeMap = 0x27;
   l.tdefBodyStart = 0x2B;
   l.realIndexCountSize = 8;
+  l.tdefMarker = 0;
+  l.tdefJunk = 0;
+  l.tdefJunkSize = 0;
+  l.tdefPageFreeSpace = false;
 
   l.columnSize = 18;
   l.colType = 0;
@@ -43,10 +47,19 @@ Layout makeJet3() {
   l.hasExtraFlags = false;
   l.colFixedOffset = 0x0E;
   l.colLength = 0x10;
+  l.colMarker = 0;
+  l.colUnknown = 7;
   l.nameLengthSize = 1;
 
   l.realIndexSize = 39;
   l.logicalIndexSize = 20;
+  l.hasIndexMarkers = false;
+  l.realIndexColumns = 0;
+  l.realIndexMap = 30;
+  l.realIndexRoot = 34;
+  l.realIndexUnknown = 0;
+  l.realIndexFlags = 38;
+  l.logicalIndexFields = 0;
 
   l.dataRowCount = 0x08;
   l.dataFirstSlot = 0x0A;

@@ -38,6 +38,11 @@ struct Layout {
   uint32_t tdefFreeMap = 0x3B;
   uint32_t tdefBodyStart = 0x3F;      // first real-index count record
   uint32_t realIndexCountSize = 12;   // per real index, before the column descriptors
+  uint32_t tdefMarker = 0x0C;         // Jet4+: a constant LE32; 0 = no such field (Jet3)
+  uint32_t tdefJunk = 0x20;           // Jet4+: 8 bytes of no known meaning; 0 = none (Jet3)
+  uint32_t tdefJunkSize = 8;
+  // Jet3 TDEF pages keep the two ASCII bytes "VC" where later versions keep the free space.
+  bool tdefPageFreeSpace = true;
 
   // Column descriptor.
   uint32_t columnSize = 25;
@@ -53,11 +58,23 @@ struct Layout {
   bool hasExtraFlags = true;
   uint32_t colFixedOffset = 0x15;
   uint32_t colLength = 0x17;
+  uint32_t colMarker = 1;         // Jet4+: a constant LE32; 0 = none (Jet3)
+  uint32_t colUnknown = 0;        // Jet3: an LE16 of unknown meaning at 7; 0 = none (Jet4+)
   uint32_t nameLengthSize = 2;    // column and index names: LE16 byte length + UTF-16LE; Jet3 1 byte + code page
 
   // Index blocks in the definition.
   uint32_t realIndexSize = 52;
   uint32_t logicalIndexSize = 28;
+  // Within a real-index block: Jet4+ blocks start with a marker LE32 and keep 4 unknown
+  // bytes between the root page and the flags; Jet3 blocks have neither.
+  uint32_t realIndexMarker = 0;      // offset of the marker (only when hasIndexMarkers)
+  bool hasIndexMarkers = true;
+  uint32_t realIndexColumns = 4;     // 10 x (LE16 column id, order byte)
+  uint32_t realIndexMap = 34;
+  uint32_t realIndexRoot = 38;
+  uint32_t realIndexUnknown = 42;    // 4 bytes; 0 = none (Jet3)
+  uint32_t realIndexFlags = 46;
+  uint32_t logicalIndexFields = 4;   // the index number; the marker precedes it on Jet4+
 
   // Data pages.
   uint32_t dataRowCount = 0x0C;

@@ -39,12 +39,18 @@ TableDef decodeTableDef(ByteSpan d, const Layout& L, uint16_t codePage) {
   t.realIndexCount = le32(d, L.tdefRealIndexCount);
   t.ownedMap = rowPointer(d, L.tdefOwnedMap);
   t.freeMap = rowPointer(d, L.tdefFreeMap);
+  if (L.tdefJunk != 0) {
+    ByteSpan junk = sub(d, L.tdefJunk, L.tdefJunkSize, "the definition header");
+    std::copy_n(junk.begin(), std::min(junk.size(), t.junk.size()), t.junk.begin());
+  }
   if (t.columnCount > kMaxColumns || t.realIndexCount > kMaxIndexes || t.logicalIndexCount > kMaxIndexes)
     damaged("a table definition declares impossible counts");
 
   size_t pos = L.tdefBodyStart;
   std::vector<uint32_t> uniqueCounts;
+  std::vector<uint32_t> totalCounts;
   for (uint32_t i = 0; i < t.realIndexCount; ++i) {
+    totalCounts.push_back(le32(d, pos, "an index count record"));
     uniqueCounts.push_back(le32(d, pos + 4, "an index count record"));
     pos += L.realIndexCountSize;
   }
@@ -53,6 +59,8 @@ TableDef decodeTableDef(ByteSpan d, const Layout& L, uint16_t codePage) {
     ByteSpan c = sub(d, pos, L.columnSize, "a column descriptor");
     ColumnDef col;
     std::copy(c.begin(), c.end(), col.descriptor.begin());
+    col.descriptorIndex = i;
+    if (L.colUnknown != 0) col.unknown = le16(c, L.colUnknown);
     col.rawType = c[L.colType];
     col.id = le16(c, L.colId);
     col.varSlot = le16(c, L.colVarSlot);
@@ -84,7 +92,10 @@ TableDef decodeTableDef(ByteSpan d, const Layout& L, uint16_t codePage) {
       uint16_t id = le16(b, p);
       uint8_t order = b[p + 2];
       p += 3;
-      if (id != 0xFFFF) ri.columns.push_back({id, order != 0});
+      if (id != 0xFFFF)
+        ri.columns.push_back({id, order != 0});
+      else
+        ri.spareOrder[static_cast<size_t>(k)] = order;
     }
     ri.map = rowPointer(b, p);
     ri.rootPage = le32(b, p + 4);
@@ -92,6 +103,10 @@ TableDef decodeTableDef(ByteSpan d, const Layout& L, uint16_t codePage) {
     if (!L.jet3) p += 4;
     ri.flags = b[p];
     ri.uniqueCount = uniqueCounts[i];
+    ri.totalCount = totalCounts[i];
+    if (L.realIndexUnknown != 0) std::copy_n(b.begin() + L.realIndexUnknown, ri.unknown.size(), ri.unknown.begin());
+    size_t tailSize = std::min<size_t>(ri.tail.size(), L.realIndexSize - L.realIndexFlags - 1);
+    std::copy_n(b.begin() + L.realIndexFlags + 1, tailSize, ri.tail.begin());
     t.realIndexes.push_back(ri);
     pos += L.realIndexSize;
   }
@@ -112,8 +127,8 @@ TableDef decodeTableDef(ByteSpan d, const Layout& L, uint16_t codePage) {
   }
   for (auto& li : t.logicalIndexes) li.name = readName(d, pos, L, codePage);
 
-  // Jet4/ACE: one record per Memo/OLE column with its own maps, closed by FF FF.
-  if (!L.jet3) {
+  // One record per Memo/OLE column with its own maps, closed by FF FF (Jet3 too).
+  {
     while (pos + 2 <= d.size()) {
       uint16_t id = le16(d, pos);
       if (id == 0xFFFF) {

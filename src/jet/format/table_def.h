@@ -39,6 +39,8 @@ struct ColumnDef {
   Collation collation;
   uint16_t codePage = 0;    // Jet3 text columns
   std::array<uint8_t, 25> descriptor{};  // the stored bytes, for copying a definition
+  uint16_t descriptorIndex = 0;  // position among the stored descriptors (names follow it too)
+  uint16_t unknown = 0;          // Jet3: the LE16 of unknown meaning (Layout::colUnknown), kept
 
   ColumnType type() const { return static_cast<ColumnType>(rawType); }
   bool fixed() const { return (flags & kColFixed) != 0; }
@@ -57,6 +59,12 @@ struct RealIndexDef {
   uint32_t rootPage = 0;
   uint8_t flags = 0;
   uint32_t uniqueCount = 0;  // from the count record before the columns
+  uint32_t totalCount = 0;   // the count record's first field, set by compacting
+  // Bytes of unknown meaning that Access leaves in the block (often stale memory); kept so
+  // that re-encoding a definition does not change them. Zeros for a new index.
+  std::array<uint8_t, 4> unknown{};
+  std::array<uint8_t, 5> tail{};  // after the flags (Jet4+)
+  std::array<uint8_t, 10> spareOrder{};  // the order bytes of the unused column slots
 };
 
 struct LogicalIndexDef {
@@ -96,6 +104,7 @@ struct TableDef {
   std::vector<LogicalIndexDef> logicalIndexes;
   std::vector<LongValueMaps> longValueMaps;
   bool hasLongValueMapList = false;
+  std::array<uint8_t, 8> junk{};  // Jet4+ bytes at Layout::tdefJunk: no known meaning, kept
 };
 
 // Decodes a definition. Throws DamagedFile when counts or lengths overrun the bytes.

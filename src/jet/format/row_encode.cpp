@@ -1,0 +1,192 @@
+#include "jet/format/row_encode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "jet/format/text.h"
+
+namespace jet::format {
+
+namespace {
+
+constexpr size_t kJumpSpan = 256;  // Jet3: a one-byte offset reaches this far
+
+void putCount(std::vector<uint8_t>& out, size_t at, size_t value, const Layout& L) {
+  if (L.rowCountSize == 2) {
+    put16(out, at, static_cast<uint16_t>(value));
+  } else {
+    if (value > 0xFF) throw std::invalid_argument("a Jet3 row count field overflows");
+    out[at] = static_cast<uint8_t>(value);
+  }
+}
+
+bool inRow(const ColumnDef& c, uint16_t count) { return c.id < count; }
+
+}  // namespace
+
+std::vector<uint8_t> encodeRow(const TableDef& def, const std::vector<RowValue>& values, const Layout& L,
+                               std::optional<uint16_t> countArg) {
+  if (values.size() != def.columns.size()) throw std::invalid_argument("a row needs one value per column");
+  uint16_t count = countArg.value_or(def.nextColumnId);
+  bool varTable = false;
+  size_t fixedSize = 0;
+  size_t slots = 0;
+  for (size_t i = 0; i < def.columns.size(); ++i) {
+    const ColumnDef& c = def.columns[i];
+    if (!c.fixed()) varTable = true;
+    if (!inRow(c, count)) {
+      if (values[i].present) throw std::invalid_argument("a row's column count leaves out a present column");
+      continue;
+    }
+    if (c.type() == ColumnType::Boolean) continue;
+    if (c.fixed()) {
+      fixedSize = std::max<size_t>(fixedSize, size_t{c.fixedOffset} + c.length);
+      if (values[i].present && values[i].bytes.size() != c.length)
+        throw std::invalid_argument("a fixed column's bytes differ from its length");
+    } else {
+      slots = std::max<size_t>(slots, size_t{c.varSlot} + 1);
+    }
+  }
+
+  // Fixed area right after the count; every fixed column keeps its place, NULL or not.
+  std::vector<uint8_t> out(L.rowCountSize + fixedSize, 0);
+  putCount(out, 0, count, L);
+  std::vector<size_t> maskBits;
+  for (size_t i = 0; i < def.columns.size(); ++i) {
+    const ColumnDef& c = def.columns[i];
+    if (!inRow(c, count) || !values[i].present) continue;
+    maskBits.push_back(c.id);
+    if (c.fixed() && c.type() != ColumnType::Boolean)
+      std::copy(values[i].bytes.begin(), values[i].bytes.end(), out.begin() + L.rowCountSize + c.fixedOffset);
+  }
+
+  if (varTable) {
+    // Variable data in slot order; a NULL or vanished column's slot is empty.
+    std::vector<const RowValue*> bySlot(slots, nullptr);
+    for (size_t i = 0; i < def.columns.size(); ++i) {
+      const ColumnDef& c = def.columns[i];
+      if (!c.fixed() && inRow(c, count) && values[i].present) bySlot[c.varSlot] = &values[i];
+    }
+    std::vector<size_t> offsets;
+    for (size_t k = 0; k < slots; ++k) {
+      offsets.push_back(out.size());
+      if (bySlot[k]) out.insert(out.end(), bySlot[k]->bytes.begin(), bySlot[k]->bytes.end());
+    }
+    offsets.push_back(out.size());
+    size_t maskSize = (count + 7u) / 8u;
+    if (L.rowCountSize == 2) {
+      for (size_t k = offsets.size(); k-- > 0;) {
+        out.resize(out.size() + 2);
+        put16(out, out.size() - 2, static_cast<uint16_t>(offsets[k]));
+      }
+    } else {
+      // Jet3: one byte per offset, plus one "jump" byte per 256 bytes of row, each naming
+      // the first offset entry at or past the next multiple of 256.
+      size_t base = out.size() + offsets.size() + 1 + maskSize;
+      size_t jumps = 0;
+      while ((base + jumps - 1) / kJumpSpan != jumps) ++jumps;
+      for (size_t k = offsets.size(); k-- > 0;) out.push_back(static_cast<uint8_t>(offsets[k] & 0xFF));
+      for (size_t j = jumps; j-- > 0;) {
+        size_t first = offsets.size();
+        for (size_t k = 0; k < offsets.size(); ++k)
+          if (offsets[k] >= kJumpSpan * (j + 1)) {
+            first = k;
+            break;
+          }
+        out.push_back(static_cast<uint8_t>(first));
+      }
+    }
+    out.resize(out.size() + L.rowCountSize);
+    putCount(out, out.size() - L.rowCountSize, slots, L);
+  }
+  size_t maskAt = out.size();
+  out.resize(out.size() + (count + 7u) / 8u, 0);
+  for (size_t id : maskBits) out[maskAt + id / 8] |= static_cast<uint8_t>(1u << (id % 8));
+  return out;
+}
+
+namespace {
+
+template <typename T>
+const T& need(const Value& v) {
+  if (const T* p = std::get_if<T>(&v)) return *p;
+  throw std::invalid_argument("a value does not match its column's type");
+}
+
+std::vector<uint8_t> le(uint64_t v, size_t n) {
+  std::vector<uint8_t> out(n);
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+  return out;
+}
+
+template <typename F, typename U>
+U bitsOf(F f) {
+  U u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodeValue(const ColumnDef& c, const Value& v, const Layout& L, uint16_t codePage) {
+  switch (c.type()) {
+    case ColumnType::Byte: return {need<uint8_t>(v)};
+    case ColumnType::Integer: return le(static_cast<uint16_t>(need<int16_t>(v)), 2);
+    case ColumnType::Long: return le(static_cast<uint32_t>(need<int32_t>(v)), 4);
+    case ColumnType::Currency: return le(static_cast<uint64_t>(need<Currency>(v).tenThousandths), 8);
+    case ColumnType::Single: return le(bitsOf<float, uint32_t>(need<float>(v)), 4);
+    case ColumnType::Double: return le(bitsOf<double, uint64_t>(need<double>(v)), 8);
+    case ColumnType::DateTime: return le(bitsOf<double, uint64_t>(need<DateTime>(v).oleDays), 8);
+    case ColumnType::BigInt: return le(static_cast<uint64_t>(need<int64_t>(v)), 8);
+    case ColumnType::Complex: return le(static_cast<uint32_t>(need<ComplexId>(v).id), 4);
+    case ColumnType::Guid: {
+      const auto& g = need<Guid>(v);
+      return {g.bytes.begin(), g.bytes.end()};
+    }
+    case ColumnType::Numeric: {
+      const auto& d = need<Decimal>(v);
+      std::vector<uint8_t> out(17, 0);
+      out[0] = d.negative ? 0x80 : 0x00;
+      for (size_t w = 0; w < 4; ++w)  // most significant word first, each little-endian
+        put32(out, 1 + 4 * w, static_cast<uint32_t>(d.magnitude >> (32 * (3 - w))));
+      return out;
+    }
+    case ColumnType::Text: {
+      const auto& s = need<std::u16string>(v);
+      if (L.jet3) return encodeCodePageText(s, codePage);
+      return encodeUtf16Text(s, (c.extraFlags & kExtraCompressedUnicode) != 0);
+    }
+    case ColumnType::DateTimeExt: {
+      const auto& raw = need<DateTimeExt>(v).raw;
+      return {raw.begin(), raw.end()};
+    }
+    case ColumnType::Binary: return need<Bytes>(v);
+    case ColumnType::Boolean:
+    case ColumnType::Memo:
+    case ColumnType::Ole: break;
+  }
+  if (const Bytes* b = std::get_if<Bytes>(&v)) return *b;  // unknown types travel as bytes
+  throw std::invalid_argument("this column's values are not stored by encodeValue");
+}
+
+std::vector<uint8_t> encodeLongValueRef(uint32_t length, LongValueRef::Kind kind, RowPointer pointer,
+                                        ByteSpan inlineData, uint32_t tail) {
+  constexpr uint32_t kLengthMask = 0x3FFFFFFFu;
+  constexpr uint32_t kInlineFlag = 0x80000000u;
+  constexpr uint32_t kSingleRowFlag = 0x40000000u;
+  if (length > kLengthMask) throw std::invalid_argument("a long value is too long");
+  uint32_t word = length;
+  if (kind == LongValueRef::Kind::Inline) word |= kInlineFlag;
+  if (kind == LongValueRef::Kind::SingleRow) word |= kSingleRowFlag;
+  bool inlined = kind == LongValueRef::Kind::Inline;
+  std::vector<uint8_t> out(12 + (inlined ? inlineData.size() : 0), 0);
+  put32(out, 0, word);
+  out[4] = pointer.row;
+  put24(out, 5, pointer.page);
+  put32(out, 8, tail);
+  if (inlined) std::copy(inlineData.begin(), inlineData.end(), out.begin() + 12);
+  return out;
+}
+
+}  // namespace jet::format

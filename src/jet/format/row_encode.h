@@ -1,0 +1,42 @@
+// The inverse of RowView and decodeValue: one stored row from per-column bytes, and the
+// stored bytes of one value. Pure functions; the caller stores long values and passes their
+// 12-byte references as the column's bytes.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "jet/format/bytes.h"
+#include "jet/format/layout.h"
+#include "jet/format/table_def.h"
+#include "jet/format/value.h"
+#include "jet/format/value_codec.h"
+
+namespace jet::format {
+
+// One column's input to encodeRow. present = false is NULL (for Yes/No: false). Fixed
+// columns give exactly their declared length; variable columns the bytes to store (a
+// Memo/OLE column its 12-byte reference, possibly followed by inline data); Yes/No none.
+struct RowValue {
+  bool present = false;
+  std::vector<uint8_t> bytes;
+};
+
+// A stored row. `values` is parallel to def.columns. columnCount is the row's column count
+// (normally def.nextColumnId; smaller for a row that predates an ADD COLUMN — columns with
+// ids at or past it must be NULL). Throws std::invalid_argument for inconsistent input.
+std::vector<uint8_t> encodeRow(const TableDef& def, const std::vector<RowValue>& values, const Layout& layout,
+                               std::optional<uint16_t> columnCount = std::nullopt);
+
+// The stored bytes of a non-NULL value of a fixed or variable column (not Yes/No, whose
+// value is the mask bit, and not Memo/OLE, see encodeLongValueRef). Text: UTF-16LE,
+// compressed when the column allows it (extra flag 01) and it is shorter; Jet3 code-page
+// bytes. Throws std::invalid_argument when the value does not fit the column's type.
+std::vector<uint8_t> encodeValue(const ColumnDef& column, const Value& value, const Layout& layout, uint16_t codePage);
+
+// The 12-byte in-row reference to a Memo/OLE value; Inline appends the data itself.
+// `tail` is the reference's last 4 bytes (Access copies bytes 8-11 of the first chain page).
+std::vector<uint8_t> encodeLongValueRef(uint32_t length, LongValueRef::Kind kind, RowPointer pointer,
+                                        ByteSpan inlineData = {}, uint32_t tail = 0);
+
+}  // namespace jet::format

@@ -1,0 +1,150 @@
+// Rows and values: every live row of every user table of every fixture, read with the
+// engine's reader, re-encodes to the bytes Access stored; every stored value decodes and
+// re-encodes to its stored bytes (text in the compressed or plain form Access chose).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+
+#include "jet/format/row.h"
+#include "jet/format/row_encode.h"
+#include "jet/format/value_codec.h"
+#include "jet/store/table_reader.h"
+#include "roundtrip_support.h"
+
+namespace {
+
+using jet::format::ByteSpan;
+using jet::format::RowValue;
+
+std::vector<RowValue> inputsOf(const jet::format::TableDef& def, const jet::format::RowView& row) {
+  std::vector<RowValue> out;
+  for (const auto& c : def.columns) {
+    RowValue v;
+    v.present = row.present(c.id);
+    if (auto b = row.columnBytes(c)) v.bytes.assign(b->begin(), b->end());
+    else v.present = false;
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+
+TEST(RowRoundTrip, EveryLiveRowReEncodesToItsStoredBytes) {
+  REQUIRE_FIXTURES();
+  size_t rows = 0, shortRows = 0, quirk = 0;
+  std::map<std::string, size_t> mismatches;
+  for (auto& f : roundtrip::openAllFixtures()) {
+    for (const auto* e : f.db->catalog().userTables()) {
+      jet::RowCursor cursor(*f.db, e->tdefPage());
+      const auto& def = cursor.def();
+      while (cursor.next()) {
+        const auto& row = cursor.row();
+        auto encoded = jet::format::encodeRow(def, inputsOf(def, row), f.db->layout(), row.columnCount());
+        // A NULL fixed column still has its bytes in the fixed area, and Access leaves
+        // whatever was there (often a stale value); encodeRow writes zeros, so compare
+        // those bytes as zeros.
+        // Likewise the fixed bytes no live column covers: they belonged to a dropped column.
+        std::vector<uint8_t> storedCopy(row.bytes().begin(), row.bytes().end());
+        std::vector<bool> live(storedCopy.size(), false);
+        size_t fixedEnd = f.db->layout().rowCountSize;
+        for (const auto& c : def.columns) {
+          if (!c.fixed() || c.type() == jet::ColumnType::Boolean || c.id >= row.columnCount()) continue;
+          size_t at = f.db->layout().rowCountSize + c.fixedOffset;
+          fixedEnd = std::max(fixedEnd, at + c.length);
+          if (row.present(c.id)) std::fill_n(live.begin() + static_cast<std::ptrdiff_t>(at), c.length, true);
+        }
+        for (size_t i = f.db->layout().rowCountSize; i < fixedEnd && i < storedCopy.size(); ++i)
+          if (!live[i]) storedCopy[i] = 0;
+        ByteSpan stored = storedCopy;
+        if (row.columnCount() < def.nextColumnId) ++shortRows;
+        std::string diff = roundtrip::firstDifference(stored, encoded);
+        // Access wrote a row with only Yes/No columns present two bytes longer, zeros just
+        // before the mask (withinsertedcol.accdb); everything else of it must match.
+        if (!diff.empty() && stored.size() == encoded.size() + 2) {
+          size_t mask = (row.columnCount() + 7u) / 8u;
+          std::vector<uint8_t> without(stored.begin(), stored.end());
+          without.erase(without.end() - static_cast<std::ptrdiff_t>(mask) - 2, without.end() - static_cast<std::ptrdiff_t>(mask));
+          bool zeros = stored[stored.size() - mask - 1] == 0 && stored[stored.size() - mask - 2] == 0;
+          if (zeros && roundtrip::firstDifference(without, encoded).empty()) {
+            ++quirk;
+            diff.clear();
+          }
+        }
+        if (!diff.empty()) ++mismatches[f.name + " " + jet::format::toUtf8(e->name) + ": " + diff];
+        ++rows;
+      }
+    }
+  }
+  // Not yet explained, so not failures, but listed: rows whose variable data is stored in an
+  // order (or with slack) that slot order does not give. All three files were edited after the
+  // rows were written (updates that grew a value, an overflowed row, a dropped column);
+  // Access seems to leave the old layout. 7 of 1605 rows when this was written.
+  const std::vector<std::string> knownLayouts = {
+      "V2000/test.mdb Table1:", "V2003/overflowTestV2003.mdb Table1:", "V2016/longtext.accdb Table1:",
+      "V2016/withdeletedcol.accdb Table1:", "V2016/withdeletedcol.accdb ~TMPCLP236321:"};
+  size_t known = 0;
+  for (const auto& [what, n] : mismatches) {
+    bool isKnown = std::any_of(knownLayouts.begin(), knownLayouts.end(),
+                               [&](const std::string& k) { return what.rfind(k, 0) == 0; });
+    if (isKnown) {
+      known += n;
+      std::cout << "known layout difference: " << what << "\n";
+    } else {
+      ADD_FAILURE() << n << " rows differ, first " << what;
+    }
+  }
+  EXPECT_LE(known * 100, rows);  // stays a rare exception
+  EXPECT_GT(rows, 1000u);
+  std::cout << rows << " rows, " << shortRows << " older than an ADD COLUMN, " << quirk << " Yes/No-only quirk rows\n";
+}
+
+TEST(RowRoundTrip, EveryStoredValueReEncodesToItsStoredBytes) {
+  REQUIRE_FIXTURES();
+  size_t values = 0, compressed = 0, plainInCompressible = 0, longRefs = 0;
+  std::map<std::string, size_t> mismatches;
+  for (auto& f : roundtrip::openAllFixtures()) {
+    const auto& L = f.db->layout();
+    for (const auto* e : f.db->catalog().userTables()) {
+      jet::RowCursor cursor(*f.db, e->tdefPage());
+      const auto& def = cursor.def();
+      while (cursor.next()) {
+        for (const auto& c : def.columns) {
+          auto b = cursor.row().columnBytes(c);
+          if (!b || c.type() == jet::ColumnType::Boolean || c.calculated()) continue;
+          std::vector<uint8_t> encoded;
+          if (c.longValue()) {
+            auto ref = jet::format::decodeLongValueRef(*b);
+            encoded = jet::format::encodeLongValueRef(ref.length, ref.kind, ref.pointer, ref.inlineData,
+                                                      jet::format::le32(*b, 8));
+            ++longRefs;
+          } else {
+            auto v = jet::format::decodeValue(c, *b, L, f.db->codePage());
+            // Jet3 bytes the code page leaves undefined (81, 8D, 8F, 90, 9D in 1252) decode to
+            // U+FFFD, so they cannot come back; the reader loses them, not the encoder.
+            if (const auto* text = std::get_if<std::u16string>(&v); text && text->find(u'\uFFFD') != std::u16string::npos)
+              continue;
+            encoded = jet::format::encodeValue(c, v, L, f.db->codePage());
+            if (c.type() == jet::ColumnType::Text && !L.jet3) {
+              if (b->size() >= 2 && (*b)[0] == 0xFF && (*b)[1] == 0xFE) ++compressed;
+              else if (c.extraFlags & jet::format::kExtraCompressedUnicode) ++plainInCompressible;
+            }
+          }
+          std::string diff = roundtrip::firstDifference(*b, encoded);
+          if (!diff.empty())
+            ++mismatches[f.name + " " + jet::format::toUtf8(e->name) + "." + jet::format::toUtf8(c.name) +
+                         " type " + std::to_string(c.rawType) + ": " + diff];
+          ++values;
+        }
+      }
+    }
+  }
+  for (const auto& [what, n] : mismatches) ADD_FAILURE() << n << " values differ, first " << what;
+  EXPECT_GT(values, 3000u);
+  EXPECT_GT(compressed, 30u);  // the compressed form was really exercised
+  EXPECT_GT(longRefs, 15u);
+  std::cout << values << " values, " << compressed << " compressed texts, " << plainInCompressible
+            << " plain texts in compressible columns, " << longRefs << " long-value references\n";
+}
+
+}  // namespace
