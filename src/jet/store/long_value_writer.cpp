@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "jet/format/data_page.h"
+#include "jet/format/data_page_build.h"
+#include "jet/format/row_encode.h"
 #include "jet/format/value_codec.h"
 #include "jet/store/database.h"
 #include "jet/store/free_map.h"
@@ -16,6 +18,7 @@ namespace {
 
 constexpr size_t kInlineMax = 64;
 constexpr size_t kChunkData = 4072;  // a chain row: 4-byte pointer + up to 4072 bytes
+constexpr uint32_t kLvalOwner = 0x4C41564Cu;  // the bytes "LVAL" where data pages name their table
 
 const format::LongValueMaps& mapsOf(const format::TableDef& def, const format::ColumnDef& c) {
   for (const auto& m : def.longValueMaps)
@@ -29,19 +32,19 @@ format::RowPointer placeRow(Database& db, const format::LongValueMaps& maps, con
   auto pages = mapPages(db, maps.owned);
   if (!pages.empty()) {
     uint32_t last = pages.back();
-    auto& page = db.pager().modify(last);
-    if (page[0] == format::kPageData && page[4] == 'L' && row.size() <= spaceForNewRow(page, L)) {
-      auto slot = appendRow(page, L, row);
-      if (slot) return {last, *slot};
+    auto current = db.pager().read(last);
+    if ((*current)[0] == format::kPageData && format::le32(*current, L.dataOwner) == kLvalOwner) {
+      auto& page = db.pager().modify(last);
+      if (auto slot = format::insertRow(page, row, L)) return {last, static_cast<uint8_t>(*slot)};
     }
   }
   uint32_t n = freemap::allocatePage(db);
   auto& page = db.pager().modify(n);
-  initDataPage(page, L, 0, true);
-  auto slot = appendRow(page, L, row);
+  page = format::newDataPage(kLvalOwner, L);
+  auto slot = format::insertRow(page, row, L);
   if (!slot) throw Error(ErrorKind::InvalidArgument, "A long value row does not fit a page.");
   addPageToMap(db, maps.owned, n);
-  return {n, *slot};
+  return {n, static_cast<uint8_t>(*slot)};
 }
 
 }  // namespace
@@ -50,19 +53,11 @@ std::vector<uint8_t> writeLongValue(Database& db, uint32_t, const format::TableD
                                     const Bytes& data) {
   if (data.size() >= (1u << 30)) throw Error(ErrorKind::InvalidArgument, "A Memo/OLE value is too large.");
   auto length = static_cast<uint32_t>(data.size());
-  std::vector<uint8_t> ref(12, 0);
-  if (data.size() <= kInlineMax) {
-    format::put32(ref, 0, length | 0x80000000u);
-    ref.insert(ref.end(), data.begin(), data.end());
-    return ref;
-  }
+  using Kind = format::LongValueRef::Kind;
+  if (data.size() <= kInlineMax) return format::encodeLongValueRef(length, Kind::Inline, {}, data);
   const auto& maps = mapsOf(def, c);
   if (data.size() <= kChunkData) {
-    auto at = placeRow(db, maps, data);
-    format::put32(ref, 0, length | 0x40000000u);
-    ref[4] = at.row;
-    format::put24(ref, 5, at.page);
-    return ref;
+    return format::encodeLongValueRef(length, Kind::SingleRow, placeRow(db, maps, data));
   }
   // A chain: write the last chunk first so each row can point to the one after it.
   std::vector<size_t> starts;
@@ -76,10 +71,7 @@ std::vector<uint8_t> writeLongValue(Database& db, uint32_t, const format::TableD
     row.insert(row.end(), data.begin() + static_cast<std::ptrdiff_t>(starts[k]), data.begin() + static_cast<std::ptrdiff_t>(end));
     next = placeRow(db, maps, row);
   }
-  format::put32(ref, 0, length);
-  ref[4] = next.row;
-  format::put24(ref, 5, next.page);
-  return ref;
+  return format::encodeLongValueRef(length, Kind::Chain, next);
 }
 
 void releaseLongValue(Database& db, format::ByteSpan reference) {
@@ -94,7 +86,7 @@ void releaseLongValue(Database& db, format::ByteSpan reference) {
     if (at.row >= info.slots.size() || info.slots[at.row].deleted) break;
     format::RowPointer next{};
     if (ref.kind == Kind::Chain) next = format::rowPointer(format::rowBytes(page, info, at.row), 0);
-    deleteRowBytes(page, db.layout(), at.row);
+    format::deleteRow(page, at.row, db.layout());
     at = next;
   }
 }

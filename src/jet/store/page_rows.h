@@ -16,16 +16,3 @@ bool replaceRowBytes(page::PageData& page, const format::Layout& layout, uint8_t
 
 }  // namespace jet
 
-namespace jet {
-
-// A new, empty data page owned by `owner` (a TDEF page), or a long-value page ("LVAL").
-void initDataPage(page::PageData& page, const format::Layout& layout, uint32_t owner, bool longValues);
-// Adds a row at a new slot; nothing when the row or its slot does not fit, or the page
-// already has the 255 rows a page may hold.
-std::optional<uint8_t> appendRow(page::PageData& page, const format::Layout& layout, const std::vector<uint8_t>& bytes);
-// Free bytes a new row (with its slot) could use on the page.
-size_t spaceForNewRow(const page::PageData& page, const format::Layout& layout);
-// Deletes a row the way Access does: flags 0x8000|0x4000, bytes squeezed out, slot kept.
-void deleteRowBytes(page::PageData& page, const format::Layout& layout, uint8_t slot);
-
-}  // namespace jet
