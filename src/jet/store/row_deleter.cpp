@@ -1,0 +1,46 @@
+#include "jet/store/row_deleter.h"
+
+#include "jet/format/data_page.h"
+#include "jet/format/data_page_build.h"
+#include "jet/format/value_codec.h"
+#include "jet/store/database.h"
+#include "jet/store/index_upkeep.h"
+#include "jet/store/long_value_writer.h"
+#include "jet/store/row_inserter.h"
+
+namespace jet {
+
+void deleteRow(Database& db, uint32_t tdefPage, RowLocation at) {
+  auto def = db.tableDef(tdefPage);
+  const auto& L = db.layout();
+  std::vector<Value> values;
+  {
+    page::PageRef keep;
+    auto row = rowAt(db, *def, at, keep);
+    if (!row) return;  // deleted already
+    if (!def->realIndexes.empty())
+      for (const auto& c : def->columns) values.push_back(readColumn(db, *row, c));
+    for (const auto& c : def->columns) {
+      if (!c.longValue()) continue;
+      auto bytes = row->columnBytes(c);
+      if (bytes && bytes->size() >= 12) releaseLongValue(db, *bytes);
+    }
+  }
+  if (!def->realIndexes.empty()) removeIndexEntries(db, tdefPage, *def, values, at);
+
+  // An overflow slot points to the row's bytes elsewhere: remove those too.
+  {
+    auto page = db.pager().read(at.page);
+    auto info = format::decodeDataPage(*page, L);
+    if (info.slots[at.slot].overflow && !info.slots[at.slot].deleted) {
+      auto to = format::rowPointer(format::rowBytes(*page, info, at.slot), 0);
+      auto& target = db.pager().modify(to.page);
+      format::deleteRow(target, to.row, L);
+    }
+  }
+  format::deleteRow(db.pager().modify(at.page), at.slot, L);
+  auto current = db.tableDef(tdefPage);
+  writeTableCounters(db, tdefPage, current->rowCount > 0 ? current->rowCount - 1 : 0, current->autoNumber);
+}
+
+}  // namespace jet

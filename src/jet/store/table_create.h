@@ -1,0 +1,43 @@
+// Creating a user table: its definition (as Access writes one for a table without
+// indexes), its map-holder page, its catalog row in MSysObjects and its permission rows in
+// MSysACEs. Copies of existing columns keep type, size and flags; an AutoNumber becomes a
+// plain Long Integer, as a make-table query makes it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "jet/format/table_def.h"
+#include "jet/format/value.h"
+
+namespace jet {
+
+class Database;
+
+struct NewColumn {
+  std::u16string name;
+  ColumnType type = ColumnType::Text;
+  uint16_t length = 0;  // bytes: Text 2 a character (510 for 255), Binary up to 510; others from the type
+  bool autoNumber = false;
+  uint8_t precision = 18;
+  uint8_t scale = 0;
+  bool compressedUnicode = true;  // Text and Memo
+  bool hyperlink = false;         // Memo
+};
+
+// The column a make-table query makes from a source column.
+NewColumn copyOfColumn(const format::ColumnDef& source);
+// The stored size of a fixed type (0 for variable types).
+uint16_t fixedSizeOf(ColumnType type);
+
+// Checks a table or field name as Access does. InvalidArgument with the reason.
+void checkObjectName(std::u16string_view name, const char* what);
+
+// Creates the table and returns its TDEF page. TableExists when the name is taken
+// (compared as Access compares names, without regard to case).
+uint32_t createTable(Database& db, std::u16string_view name, const std::vector<NewColumn>& columns);
+
+// The definition a new table with these columns gets (maps not yet placed).
+format::TableDef newTableDef(Database& db, const std::vector<NewColumn>& columns);
+
+}  // namespace jet
