@@ -6,6 +6,8 @@
 #include "ado/connection_string.h"
 #include "ado/recordset.h"
 #include "jet/format/text.h"
+#include "jet/sql/executor.h"
+#include "jet/sql/statement.h"
 #include "jet/store/database.h"
 
 namespace ado {
@@ -49,6 +51,11 @@ std::unique_ptr<Recordset> Connection::openSchema(int16_t schema) {
   if (schema != adSchemaTables)
     throw Error(static_cast<int32_t>(0x800A0CB3u), "This schema rowset is not supported (" + std::to_string(schema) + ").");
   return translateErrors([&] { return Recordset::tablesSchema(*db); });
+}
+
+long Connection::execute(const std::string& sql) {
+  auto db = database();
+  return translateErrors([&] { return jet::sql::execute(*db, jet::sql::parse(jet::format::fromUtf8(sql))); });
 }
 
 void Connection::setProperty(const std::string& name, const Variant& value) {

@@ -38,6 +38,9 @@ class Connection {
   void open(const std::string& connectionString);
   // The tables schema rowset (schema 20): TABLE_NAME, TABLE_TYPE, one row per table.
   std::unique_ptr<Recordset> openSchema(int16_t schema);
+  // Executes one SQL statement that changes the database (SELECT ... INTO, DELETE, DROP
+  // TABLE, ALTER TABLE ... ADD COLUMN, CREATE TABLE, INSERT). Returns the rows affected.
+  long execute(const std::string& sql);
   // Provider properties, e.g. "Jet OLEDB:Max Locks Per File".
   void setProperty(const std::string& name, const Variant& value);
   Variant property(const std::string& name) const;

@@ -3,6 +3,7 @@
 #include "ado/connection.h"
 #include "ado/type_codes.h"
 #include "jet/format/text.h"
+#include "jet/sql/executor.h"
 #include "jet/sql/statement.h"
 #include "jet/store/database.h"
 #include "jet/store/table_reader.h"
@@ -36,32 +37,14 @@ void Recordset::open(const std::string& source, Connection& connection, int curs
     const auto* select = std::get_if<jet::sql::Select>(&statement);
     if (!select || select->into)
       throw jet::Error(jet::ErrorKind::SqlSyntax, "A recordset can only be opened on a SELECT statement.");
-    const jet::CatalogEntry* entry = db->catalog().findTable(select->table);
-    if (!entry)
-      throw jet::Error(jet::ErrorKind::NoSuchTable,
-                       "The database engine cannot find the input table or query '" +
-                           jet::format::toUtf8(select->table) + "'. Make sure it exists and that its name is spelled correctly.");
-    def_ = db->tableDef(entry->tdefPage());
+    auto result = jet::sql::query(*db, *select);
+    def_ = result.def;
     columns_.clear();
-    auto addColumn = [&](size_t i) {
+    for (size_t i : result.columns) {
       const auto& c = def_->columns[i];
       columns_.push_back(Column{jet::format::toUtf8(c.name), dataTypeOf(c), i});
-    };
-    if (select->columns.empty()) {
-      for (size_t i = 0; i < def_->columns.size(); ++i) addColumn(i);
-    } else {
-      for (const auto& want : select->columns) {
-        size_t found = def_->columns.size();
-        for (size_t i = 0; i < def_->columns.size(); ++i)
-          if (jet::namesEqual(def_->columns[i].name, want)) found = i;
-        if (found == def_->columns.size())
-          throw jet::Error(jet::ErrorKind::NoSuchColumn, "The table has no field named '" + jet::format::toUtf8(want) + "'.");
-        addColumn(found);
-      }
     }
-    rows_.clear();
-    jet::RowCursor cursor(*db, entry->tdefPage());
-    while (cursor.next()) rows_.push_back(cursor.location());
+    rows_ = std::move(result.rows);
   });
   db_ = db;
   cursorType_ = cursorType;

@@ -10,6 +10,7 @@ Command findCommand(const std::string& name) {
   static const std::map<std::string, Command> commands = {
       {"tables", runTables},
       {"dump", runDump},
+      {"sql", runSql},
       {"check", runCheck},
   };
   auto it = commands.find(name);

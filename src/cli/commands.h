@@ -29,6 +29,7 @@ std::string connectionStringFor(const std::string& path, const std::string& pass
 
 int runTables(const Args& a);
 int runDump(const Args& a);
+int runSql(const Args& a);
 int runCheck(const Args& a);  // 0 clean, 1 problems found or the file cannot be opened
 
 }  // namespace cli

@@ -113,10 +113,12 @@ void Database::checkpoint() {
 
 void Database::invalidate(uint32_t tdefPage) {
   catalog_.reset();
-  if (tdefPage == 0)
+  if (tdefPage == 0) {
     defs_.clear();
-  else
+    lookup_.clear();
+  } else {
     defs_.erase(tdefPage);
+  }
 }
 
 const Catalog& Database::catalog() {

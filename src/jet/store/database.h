@@ -14,6 +14,7 @@
 #include "jet/io/lock_file.h"
 #include "jet/page/pager.h"
 #include "jet/store/catalog.h"
+#include "jet/store/value_lookup.h"
 
 namespace jet {
 
@@ -56,6 +57,8 @@ class Database {
   // Makes every change so far durable (a no-op when nothing changed).
   void checkpoint();
   bool writing() const { return lock_ != nullptr; }
+  // Value-to-row maps for deletes by value (see value_lookup.h).
+  ValueLookup& valueLookup() { return lookup_; }
   // Forgets cached definitions and the catalog after a change (or a failed change).
   void invalidate(uint32_t tdefPage = 0);
   ~Database();
@@ -70,6 +73,7 @@ class Database {
   std::unique_ptr<Catalog> catalog_;
   std::unordered_map<uint32_t, std::shared_ptr<const format::TableDef>> defs_;
   std::unique_ptr<io::LockFile> lock_;
+  ValueLookup lookup_;
 
   void beginWrite();
   void endWrite(bool ok, bool changesCatalog);

@@ -12,6 +12,7 @@
 namespace jet {
 
 RowInserter::RowInserter(Database& db, uint32_t tdefPage) : db_(db), tdefPage_(tdefPage), def_(db.tableDef(tdefPage)) {
+  db.valueLookup().forget(tdefPage);  // new rows: value-to-row maps of this table are stale
   autoNumber_ = def_->autoNumber;
   auto pages = mapPages(db, def_->freeMap);
   // Continue on the page the table was last filling, if it is one of its data pages.

@@ -1,0 +1,303 @@
+#include "jet/sql/executor.h"
+
+#include "jet/sql/compare.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "jet/format/text.h"
+#include "jet/store/column_add.h"
+#include "jet/store/database.h"
+#include "jet/store/row_deleter.h"
+#include "jet/store/row_inserter.h"
+#include "jet/store/table_create.h"
+#include "jet/store/table_drop.h"
+
+namespace jet::sql {
+
+namespace {
+
+const CatalogEntry& tableNamed(Database& db, std::u16string_view name) {
+  const CatalogEntry* e = db.catalog().findTable(name);
+  if (!e)
+    throw Error(ErrorKind::NoSuchTable, "The database engine cannot find the input table or query '" + format::toUtf8(name) +
+                                            "'. Make sure it exists and that its name is spelled correctly.");
+  return *e;
+}
+
+size_t columnNamed(const format::TableDef& def, std::u16string_view name) {
+  for (size_t i = 0; i < def.columns.size(); ++i)
+    if (namesEqual(def.columns[i].name, name)) return i;
+  throw Error(ErrorKind::NoSuchColumn, "No field named '" + format::toUtf8(name) + "' is in the table.");
+}
+
+std::vector<size_t> chosenColumns(const format::TableDef& def, const std::vector<std::u16string>& names) {
+  std::vector<size_t> out;
+  if (names.empty()) {
+    for (size_t i = 0; i < def.columns.size(); ++i) out.push_back(i);
+  } else {
+    for (const auto& n : names) out.push_back(columnNamed(def, n));
+  }
+  return out;
+}
+
+[[noreturn]] void badLiteral(const Literal& l, const format::ColumnDef& c) {
+  throw Error(ErrorKind::InvalidArgument, "Data type mismatch: '" + format::toUtf8(l.text) + "' is not a value of the field '" +
+                                              format::toUtf8(c.name) + "'.");
+}
+
+template <typename T>
+T wholeNumber(const Literal& l, const format::ColumnDef& c) {
+  std::string s = format::toUtf8(l.text);
+  long long v = 0;
+  auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (err != std::errc() || end != s.data() + s.size()) badLiteral(l, c);
+  if (v < static_cast<long long>(std::numeric_limits<T>::min()) || v > static_cast<long long>(std::numeric_limits<T>::max()))
+    badLiteral(l, c);
+  return static_cast<T>(v);
+}
+
+double realNumber(const Literal& l, const format::ColumnDef& c) {
+  std::string s = format::toUtf8(l.text);
+  double v = 0;
+  auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (err != std::errc() || end != s.data() + s.size()) badLiteral(l, c);
+  return v;
+}
+
+bool matches(Database& db, const RowCursor& cursor, const format::ColumnDef& c, const Value& wanted) {
+  (void)db;
+  return cursor.value(c) == wanted;
+}
+
+long selectInto(Database& db, const Select& s) {
+  long rows = 0;
+  db.writeStatement(true, [&] {
+    const auto& source = tableNamed(db, s.table);
+    uint32_t sourcePage = source.tdefPage();
+    auto def = db.tableDef(sourcePage);
+    auto cols = chosenColumns(*def, s.columns);
+    std::vector<NewColumn> columns;
+    for (size_t i : cols) columns.push_back(copyOfColumn(def->columns[i]));
+    std::optional<std::pair<size_t, Value>> where;
+    if (s.where) {
+      size_t w = columnNamed(*def, s.where->column);
+      where.emplace(w, literalValue(s.where->value, def->columns[w]));
+    }
+    uint32_t target = createTable(db, *s.into, columns);
+    RowInserter inserter(db, target);
+    RowCursor cursor(db, sourcePage);
+    while (cursor.next()) {
+      if (where && !(cursor.value(cursor.def().columns[where->first]) == where->second)) continue;
+      std::vector<Value> values;
+      values.reserve(cols.size());
+      for (size_t i : cols) values.push_back(cursor.value(cursor.def().columns[i]));
+      inserter.insert(std::move(values));
+      ++rows;
+    }
+    inserter.finish();
+  });
+  return rows;
+}
+
+long deleteRows(Database& db, const Delete& d) {
+  long rows = 0;
+  db.writeStatement(false, [&] {
+    const auto& entry = tableNamed(db, d.table);
+    uint32_t page = entry.tdefPage();
+    if (Catalog::kindOf(entry) == TableKind::System)
+      throw Error(ErrorKind::ReadOnly, "System tables cannot be changed.");
+    auto def = db.tableDef(page);
+    std::vector<RowLocation> doomed;
+    std::optional<std::pair<size_t, Value>> where;
+    if (d.where) {
+      size_t w = columnNamed(*def, d.where->column);
+      where.emplace(w, literalValue(d.where->value, def->columns[w]));
+      if (auto found = db.valueLookup().find(db, page, w, where->second)) doomed = *found;
+    }
+    if (doomed.empty() && (!where || ValueLookup::keyOf(where->second).empty())) {
+      RowCursor cursor(db, page);
+      while (cursor.next())
+        if (!where || matches(db, cursor, cursor.def().columns[where->first], where->second)) doomed.push_back(cursor.location());
+    }
+    for (const auto& at : doomed) deleteRow(db, page, at);
+    if (where) db.valueLookup().removed(page, where->first, where->second);
+    else db.valueLookup().forget(page);
+    rows = static_cast<long>(doomed.size());
+  });
+  return rows;
+}
+
+ColumnType typeFromName(const std::u16string& name) {
+  static const std::pair<const char16_t*, ColumnType> names[] = {
+      {u"LONG", ColumnType::Long},        {u"INTEGER", ColumnType::Long},      {u"INT", ColumnType::Long},
+      {u"SHORT", ColumnType::Integer},    {u"SMALLINT", ColumnType::Integer},  {u"BYTE", ColumnType::Byte},
+      {u"TEXT", ColumnType::Text},        {u"VARCHAR", ColumnType::Text},      {u"CHAR", ColumnType::Text},
+      {u"MEMO", ColumnType::Memo},        {u"LONGTEXT", ColumnType::Memo},     {u"DOUBLE", ColumnType::Double},
+      {u"FLOAT", ColumnType::Double},     {u"SINGLE", ColumnType::Single},     {u"REAL", ColumnType::Single},
+      {u"CURRENCY", ColumnType::Currency}, {u"MONEY", ColumnType::Currency},   {u"DATETIME", ColumnType::DateTime},
+      {u"DATE", ColumnType::DateTime},    {u"BIT", ColumnType::Boolean},       {u"YESNO", ColumnType::Boolean},
+      {u"LOGICAL", ColumnType::Boolean},  {u"BINARY", ColumnType::Binary},     {u"VARBINARY", ColumnType::Binary},
+      {u"LONGBINARY", ColumnType::Ole},   {u"OLEOBJECT", ColumnType::Ole},     {u"GUID", ColumnType::Guid},
+      {u"DECIMAL", ColumnType::Numeric},  {u"NUMERIC", ColumnType::Numeric}};
+  for (const auto& [n, t] : names)
+    if (name == n) return t;
+  throw Error(ErrorKind::SqlSyntax, "Syntax error in field definition: unknown data type '" + format::toUtf8(name) + "'.");
+}
+
+NewColumn newColumnFrom(const AddColumn& a) {
+  NewColumn c;
+  c.name = a.column;
+  c.type = typeFromName(a.typeName);
+  c.autoNumber = a.identity;
+  if (a.identity && c.type != ColumnType::Long)
+    throw Error(ErrorKind::SqlSyntax, "Syntax error in field definition: only a LONG field can be an IDENTITY.");
+  if (c.type == ColumnType::Text) {
+    int chars = a.size.value_or(255);
+    if (chars < 1 || chars > 255) throw Error(ErrorKind::InvalidArgument, "A Text field holds 1 to 255 characters.");
+    c.length = static_cast<uint16_t>(chars * 2);
+  } else if (c.type == ColumnType::Binary) {
+    int bytes = a.size.value_or(510);
+    if (bytes < 1 || bytes > 510) throw Error(ErrorKind::InvalidArgument, "A Binary field holds 1 to 510 bytes.");
+    c.length = static_cast<uint16_t>(bytes);
+  }
+  return c;
+}
+
+}  // namespace
+
+Value literalValue(const Literal& l, const format::ColumnDef& c) {
+  if (l.kind == Literal::Kind::Null) return std::monostate{};
+  switch (c.type()) {
+    case ColumnType::Byte: return wholeNumber<uint8_t>(l, c);
+    case ColumnType::Integer: return wholeNumber<int16_t>(l, c);
+    case ColumnType::Long: return wholeNumber<int32_t>(l, c);
+    case ColumnType::BigInt: return wholeNumber<int64_t>(l, c);
+    case ColumnType::Double: return realNumber(l, c);
+    case ColumnType::Single: return static_cast<float>(realNumber(l, c));
+    case ColumnType::DateTime: return DateTime{realNumber(l, c)};
+    case ColumnType::Currency: {
+      double v = realNumber(l, c);
+      if (!std::isfinite(v) || std::fabs(v) > 9.2e14) badLiteral(l, c);
+      return Currency{static_cast<int64_t>(std::llround(v * 10000.0))};
+    }
+    case ColumnType::Boolean: {
+      if (l.kind == Literal::Kind::Number) return realNumber(l, c) != 0;
+      std::u16string t = l.text;
+      for (auto& ch : t)
+        if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - 32);
+      if (t == u"TRUE" || t == u"YES" || t == u"-1") return true;
+      if (t == u"FALSE" || t == u"NO" || t == u"0") return false;
+      badLiteral(l, c);
+    }
+    case ColumnType::Text:
+    case ColumnType::Memo:
+      return l.text;
+    default:
+      badLiteral(l, c);
+  }
+}
+
+QueryResult query(Database& db, const Select& s) {
+  if (s.into) throw Error(ErrorKind::InvalidArgument, "A SELECT ... INTO statement reads no rows; execute it instead.");
+  const auto& entry = tableNamed(db, s.table);
+  QueryResult r;
+  r.tdefPage = entry.tdefPage();
+  r.def = db.tableDef(r.tdefPage);
+  r.columns = chosenColumns(*r.def, s.columns);
+  std::optional<std::pair<size_t, Value>> where;
+  if (s.where) {
+    size_t w = columnNamed(*r.def, s.where->column);
+    where.emplace(w, literalValue(s.where->value, r.def->columns[w]));
+  }
+  std::vector<std::pair<size_t, bool>> order;
+  for (const auto& o : s.orderBy) order.emplace_back(columnNamed(*r.def, o.column), o.descending);
+  std::vector<std::vector<Value>> keys;
+  RowCursor cursor(db, r.tdefPage);
+  bool sorted = true;
+  while (cursor.next()) {
+    if (where && !(cursor.value(cursor.def().columns[where->first]) == where->second)) continue;
+    r.rows.push_back(cursor.location());
+    if (!order.empty()) {
+      std::vector<Value> k;
+      for (const auto& [col, desc] : order) k.push_back(cursor.value(cursor.def().columns[col]));
+      if (!keys.empty() && sorted) {
+        // Sort only when the scan is not already in order (the usual case for a copy).
+        for (size_t i = 0; i < k.size(); ++i) {
+          int cmp = compareValues(keys.back()[i], k[i]);
+          if (order[i].second) cmp = -cmp;
+          if (cmp < 0) break;
+          if (cmp > 0) {
+            sorted = false;
+            break;
+          }
+        }
+      }
+      keys.push_back(std::move(k));
+    }
+  }
+  if (!order.empty() && !sorted) {
+    std::vector<size_t> idx(r.rows.size());
+    for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+    std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) {
+      for (size_t i = 0; i < order.size(); ++i) {
+        int cmp = compareValues(keys[a][i], keys[b][i]);
+        if (order[i].second) cmp = -cmp;
+        if (cmp != 0) return cmp < 0;
+      }
+      return false;
+    });
+    std::vector<RowLocation> rows;
+    rows.reserve(idx.size());
+    for (size_t i : idx) rows.push_back(r.rows[i]);
+    r.rows = std::move(rows);
+  }
+  return r;
+}
+
+long execute(Database& db, const Statement& statement) {
+  if (auto s = std::get_if<Select>(&statement)) {
+    if (!s->into) throw Error(ErrorKind::InvalidArgument, "A SELECT statement without INTO changes nothing; open a recordset on it.");
+    return selectInto(db, *s);
+  }
+  if (auto d = std::get_if<Delete>(&statement)) return deleteRows(db, *d);
+  if (auto d = std::get_if<DropTable>(&statement)) {
+    db.writeStatement(true, [&] { dropTable(db, d->table); });
+    return 0;
+  }
+  if (auto a = std::get_if<AddColumn>(&statement)) {
+    db.writeStatement(true, [&] {
+      addColumn(db, a->table, newColumnFrom(*a), a->seed, a->step);
+      db.valueLookup().forget(tableNamed(db, a->table).tdefPage());
+    });
+    return 0;
+  }
+  if (auto c = std::get_if<CreateTable>(&statement)) {
+    db.writeStatement(true, [&] {
+      std::vector<NewColumn> columns;
+      for (const auto& col : c->columns) columns.push_back(newColumnFrom(col));
+      createTable(db, c->table, columns);
+    });
+    return 0;
+  }
+  if (auto ins = std::get_if<Insert>(&statement)) {
+    db.writeStatement(false, [&] {
+      const auto& entry = tableNamed(db, ins->table);
+      if (Catalog::kindOf(entry) == TableKind::System) throw Error(ErrorKind::ReadOnly, "System tables cannot be changed.");
+      RowInserter inserter(db, entry.tdefPage());
+      const auto& def = inserter.def();
+      std::vector<size_t> cols = chosenColumns(def, ins->columns);
+      if (cols.size() != ins->values.size())
+        throw Error(ErrorKind::InvalidArgument, "The number of values differs from the number of fields.");
+      std::vector<Value> values(def.columns.size());
+      for (size_t i = 0; i < cols.size(); ++i) values[cols[i]] = literalValue(ins->values[i], def.columns[cols[i]]);
+      inserter.insert(std::move(values));
+      inserter.finish();
+    });
+    return 1;
+  }
+  throw Error(ErrorKind::SqlSyntax, "This statement cannot be executed.");
+}
+
+}  // namespace jet::sql

@@ -1,0 +1,174 @@
+#include "jet/store/column_add.h"
+
+#include <algorithm>
+
+#include "jet/format/data_page.h"
+#include "jet/format/data_page_build.h"
+#include "jet/format/row_encode.h"
+#include "jet/format/table_def_encode.h"
+#include "jet/format/text.h"
+#include "jet/store/database.h"
+#include "jet/store/free_map.h"
+#include "jet/store/map_writer.h"
+#include "jet/store/page_rows.h"
+#include "jet/store/row_inserter.h"
+#include "jet/store/table_reader.h"
+
+namespace jet {
+
+namespace {
+
+// Rewrites the chain of definition pages for new definition bytes, adding pages as needed.
+void writeDefinition(Database& db, uint32_t tdefPage, const format::TableDef& def) {
+  const auto& L = db.layout();
+  auto bytes = format::encodeTableDef(def, L, db.codePage());
+  std::vector<uint32_t> chain;
+  for (uint32_t n = tdefPage; n != 0 && chain.size() < db.pager().pageCount();) {
+    chain.push_back(n);
+    n = format::le32(*db.pager().read(n), 4);
+  }
+  size_t need = format::tableDefPageCount(bytes.size(), L);
+  while (chain.size() < need) chain.push_back(freemap::allocatePage(db));
+  for (size_t i = need; i < chain.size(); ++i) {
+    auto& page = db.pager().modify(chain[i]);
+    std::fill(page.begin(), page.end(), 0);
+    page[0] = 0x08;
+    freemap::freePage(db, chain[i]);
+  }
+  chain.resize(need);
+  auto laid = format::layOutTableDef(bytes, L, chain);
+  for (size_t i = 0; i < chain.size(); ++i) db.pager().modify(chain[i]) = laid[i];
+  db.invalidate(tdefPage);
+}
+
+}  // namespace
+
+void addColumn(Database& db, std::u16string_view table, const NewColumn& column, int32_t seed, int32_t step) {
+  const CatalogEntry* entry = db.catalog().findTable(table);
+  if (!entry) throw Error(ErrorKind::NoSuchTable, "The table '" + format::toUtf8(table) + "' does not exist.");
+  uint32_t tdefPage = entry->tdefPage();
+  auto old = db.tableDef(tdefPage);
+  for (const auto& c : old->columns)
+    if (namesEqual(c.name, column.name))
+      throw Error(ErrorKind::InvalidArgument, "The field '" + format::toUtf8(column.name) + "' already exists in the table.");
+  if (old->columns.size() >= 255) throw Error(ErrorKind::InvalidArgument, "A table can have at most 255 fields.");
+  bool identity = column.autoNumber;
+  if (identity) {
+    if (column.type != ColumnType::Long) throw Error(ErrorKind::InvalidArgument, "Only a Long field can be an AutoNumber.");
+    for (const auto& c : old->columns)
+      if (c.flags & format::kColAutoLong)
+        throw Error(ErrorKind::InvalidArgument, "The table has an AutoNumber field already; a table can have only one.");
+    if (!old->realIndexes.empty()) throw Error(ErrorKind::Unsupported, "Tables with indexes cannot be changed yet.");
+  }
+
+  // The new descriptor, shaped like a new table's, placed after everything that exists.
+  format::TableDef def = *old;
+  format::ColumnDef c = newTableDef(db, {column}).columns.front();
+  c.id = def.nextColumnId;
+  c.number = c.id;
+  c.descriptorIndex = static_cast<uint16_t>(def.columns.size());
+  uint16_t varSlots = def.varColumnCount;
+  size_t fixedEnd = 0;
+  for (const auto& e : def.columns)
+    if (e.fixed() && e.type() != ColumnType::Boolean) fixedEnd = std::max<size_t>(fixedEnd, e.fixedOffset + size_t{e.length});
+  if (c.fixed()) {
+    c.varSlot = varSlots;
+    if (c.type() != ColumnType::Boolean) c.fixedOffset = static_cast<uint16_t>(fixedEnd);
+  } else {
+    c.varSlot = varSlots;
+    def.varColumnCount = static_cast<uint16_t>(varSlots + 1);
+  }
+  if (c.longValue()) {
+    // Memo/OLE fields get their own maps on the table's map holder.
+    auto placeMap = [&]() -> format::RowPointer {
+      auto& holder = db.pager().modify(def.ownedMap.page);
+      auto slot = format::insertRow(holder, emptyInlineMap(db), db.layout());
+      if (!slot) throw Error(ErrorKind::Unsupported, "The table has no room for another Memo or OLE field's maps.");
+      return {def.ownedMap.page, static_cast<uint8_t>(*slot)};
+    };
+    format::LongValueMaps m;
+    m.columnId = c.id;
+    m.owned = placeMap();
+    m.free = placeMap();
+    def.longValueMaps.push_back(m);
+  }
+  def.columns.push_back(c);
+  def.nextColumnId = static_cast<uint16_t>(def.nextColumnId + 1);
+  def.columnCount = static_cast<uint16_t>(def.columnCount + 1);
+
+  if (!identity) {
+    writeDefinition(db, tdefPage, def);
+    return;
+  }
+
+  // Number every row in table order, rewriting it with its new value.
+  std::vector<RowLocation> rows;
+  {
+    RowCursor cursor(db, tdefPage);
+    while (cursor.next()) rows.push_back(cursor.location());
+  }
+  const auto& L = db.layout();
+  int64_t next = seed;
+  uint32_t overflowPage = 0;
+  for (const auto& at : rows) {
+    std::vector<format::RowValue> cells(def.columns.size());
+    {
+      page::PageRef keep;
+      auto row = rowAt(db, *old, at, keep);
+      if (!row) continue;
+      for (size_t i = 0; i + 1 < def.columns.size(); ++i) {
+        const auto& col = def.columns[i];
+        if (col.type() == ColumnType::Boolean) {
+          cells[i].present = row->present(col.id);
+          continue;
+        }
+        auto bytes = row->columnBytes(col);
+        if (!bytes) continue;
+        cells[i].present = true;
+        cells[i].bytes.assign(bytes->begin(), bytes->end());
+      }
+    }
+    auto number = static_cast<int32_t>(next);
+    next += step;
+    cells.back().present = true;
+    cells.back().bytes = {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number >> 16),
+                          static_cast<uint8_t>(static_cast<uint32_t>(number) >> 24)};
+    auto bytes = format::encodeRow(def, cells, L);
+
+    auto page = db.pager().read(at.page);
+    auto info = format::decodeDataPage(*page, L);
+    bool overflowed = info.slots[at.slot].overflow;
+    format::RowPointer target{at.page, at.slot};
+    if (overflowed) target = format::rowPointer(format::rowBytes(*page, info, at.slot), 0);
+    if (replaceRowBytes(db.pager().modify(target.page), L, target.row, bytes)) continue;
+    // It no longer fits where it lies: store it on a page of its own kind and leave a
+    // pointer at its slot, as Access does for a row that grows.
+    std::optional<uint16_t> slot;
+    if (overflowPage != 0) slot = format::insertRow(db.pager().modify(overflowPage), bytes, L);
+    if (!slot) {
+      overflowPage = freemap::allocatePage(db);
+      db.pager().modify(overflowPage) = format::newDataPage(tdefPage, L);
+      addPageToMap(db, def.ownedMap, overflowPage);
+      slot = format::insertRow(db.pager().modify(overflowPage), bytes, L);
+      if (!slot) throw Error(ErrorKind::InvalidArgument, "A record became too large for a page.");
+    }
+    auto& moved = db.pager().modify(overflowPage);
+    size_t at2 = L.dataFirstSlot + 2u * *slot;
+    format::put16(moved, at2, static_cast<uint16_t>(format::le16(moved, at2) | format::kSlotDeleted));
+    std::vector<uint8_t> pointer{static_cast<uint8_t>(*slot), static_cast<uint8_t>(overflowPage),
+                                 static_cast<uint8_t>(overflowPage >> 8), static_cast<uint8_t>(overflowPage >> 16)};
+    if (overflowed) {
+      // The slot already points elsewhere: drop the old copy and repoint.
+      format::deleteRow(db.pager().modify(target.page), target.row, L);
+    }
+    auto& home = db.pager().modify(at.page);
+    if (!replaceRowBytes(home, L, at.slot, pointer)) damaged("a row's slot cannot hold an overflow pointer");
+    size_t slotAt = L.dataFirstSlot + 2u * at.slot;
+    format::put16(home, slotAt, static_cast<uint16_t>(format::le16(home, slotAt) | format::kSlotOverflow));
+  }
+  def.autoNumber = rows.empty() ? 0 : static_cast<uint32_t>(next - step);
+  def.autoIncrement = step;
+  writeDefinition(db, tdefPage, def);
+}
+
+}  // namespace jet

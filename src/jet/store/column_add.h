@@ -1,0 +1,17 @@
+// ALTER TABLE ... ADD COLUMN: the definition gains a column (next id, next variable slot or
+// the end of the fixed area). Existing rows are left alone and read NULL, except for an
+// AutoNumber column, whose values the engine hands out at once: rows are numbered seed,
+// seed + step, ... in table order and every row is rewritten with its number (a row that
+// no longer fits its page moves, leaving an overflow pointer at its slot).
+#pragma once
+#include <string>
+
+#include "jet/store/table_create.h"
+
+namespace jet {
+
+class Database;
+
+void addColumn(Database& db, std::u16string_view table, const NewColumn& column, int32_t seed = 1, int32_t step = 1);
+
+}  // namespace jet
