@@ -1,5 +1,6 @@
-// quorvane-cli sql FILE "STATEMENT": executes one statement. A SELECT prints its rows in the
-// canonical JSON form; any other statement prints the count of rows it affected.
+// quorvane-cli sql FILE "STATEMENT" ["STATEMENT" ...]: executes statements in order on one
+// connection. A final SELECT prints its rows as JSON (values in the canonical form); any
+// other statement prints the count of rows it affected.
 #include <iostream>
 
 #include "ado/connection.h"
@@ -14,14 +15,16 @@
 namespace cli {
 
 int runSql(const Args& a) {
-  if (a.extra.size() != 1) {
-    std::cerr << "quorvane-cli: sql needs exactly one statement after the file\n";
+  if (a.extra.empty()) {
+    std::cerr << "quorvane-cli: sql needs a statement after the file\n";
     return 1;
   }
-  const std::string& text = a.extra[0];
   ado::Connection connection;
   connection.setMode(ado::adModeReadWrite);
   connection.open(connectionStringFor(a.file, a.password));
+  // Several statements run in order on one connection; only the last may be a SELECT.
+  for (size_t i = 0; i + 1 < a.extra.size(); ++i) connection.execute(a.extra[i]);
+  const std::string& text = a.extra.back();
   auto statement = ado::translateErrors([&] { return jet::sql::parse(jet::format::fromUtf8(text)); });
   auto* select = std::get_if<jet::sql::Select>(&statement);
   if (!select || select->into) {

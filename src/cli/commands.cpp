@@ -12,6 +12,7 @@ Command findCommand(const std::string& name) {
       {"dump", runDump},
       {"sql", runSql},
       {"check", runCheck},
+      {"create", runCreate},
   };
   auto it = commands.find(name);
   return it == commands.end() ? nullptr : it->second;

@@ -31,5 +31,6 @@ int runTables(const Args& a);
 int runDump(const Args& a);
 int runSql(const Args& a);
 int runCheck(const Args& a);  // 0 clean, 1 problems found or the file cannot be opened
+int runCreate(const Args& a);  // 0 created, 1 refused (bad name, existing file) or failed
 
 }  // namespace cli

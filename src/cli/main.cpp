@@ -3,6 +3,7 @@
 //   dump FILE [--password P] [--compat] [--table T] [--sort] [--system]
 //                                              the canonical dump of the user tables
 //   check FILE [--password P]                  the integrity check (exit 1 on any finding)
+//   create FILE                                a new, empty .mdb (Jet4) or .accdb (Access 2010)
 // Exit status: 0 everything read; 2 some value or table could not be read; 1 the file
 // could not be opened (a wrong password included) or the command line is wrong.
 #include <iostream>
@@ -24,6 +25,8 @@ constexpr const char* kUsage =
     "  dump FILE [--password P] [--compat] [--table T] [--sort] [--system]\n"
     "                               print the user tables in the canonical JSON form\n"
     "  check FILE [--password P]    check pages, maps, row counts, rows and indexes\n"
+    "  create FILE                  create a new, empty database: FILE.mdb (Jet4, Access\n"
+    "                               2000-2003) or FILE.accdb (Access 2010 and later)\n"
     "\n"
     "Options:\n"
     "  --password P   the database password (Jet .mdb files)\n"

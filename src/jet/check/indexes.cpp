@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "jet/check/checks.h"
-#include "jet/check/leaf_walker.h"
+#include "jet/format/index_page.h"
 #include "jet/format/text.h"
 #include "jet/format/text_key.h"
 #include "jet/store/database.h"
@@ -67,13 +67,13 @@ void checkIndex(Database& db, const CheckedTable& t, size_t number, Findings& ou
   const std::string name = "table " + t.name + ", index " + std::to_string(number);
   auto fail = [&](const std::string& why) { out.add(FindingKind::Index, name + ": " + why); };
   std::set<uint32_t> visited;
-  auto load = [&](uint32_t n) -> std::optional<IndexPage> {
+  auto load = [&](uint32_t n) -> std::optional<format::IndexPage> {
     if (n == 0 || n >= db.pager().pageCount() || !visited.insert(n).second) {
       fail("its pages lead to " + pageName(n) + ", which is missing or seen before");
       return std::nullopt;
     }
     auto ref = db.pager().read(n);
-    IndexPage p = decodeIndexPage(*ref, db.layout());
+    format::IndexPage p = format::decodeIndexPage(*ref, db.layout());
     if (p.owner != t.tdefPage) {
       fail(pageName(n) + " names another table");
       return std::nullopt;
@@ -84,7 +84,7 @@ void checkIndex(Database& db, const CheckedTable& t, size_t number, Findings& ou
   // Down the left edge: each node's first entry ends with its child's page.
   auto page = load(index.rootPage);
   while (page && page->type == format::kPageIndexNode) {
-    uint32_t child = page->entries.empty() ? page->tail : be32(page->entries.front(), page->entries.front().size() - 4);
+    uint32_t child = page->entries.empty() ? page->tail : format::be32(page->entries.front(), page->entries.front().size() - 4);
     page = load(child);
   }
   if (!page) return;
@@ -105,7 +105,7 @@ void checkIndex(Database& db, const CheckedTable& t, size_t number, Findings& ou
       }
       if (!previous.empty() && !(previous < e)) fail("entries are out of order at entry " + std::to_string(entries));
       previous = e;
-      std::pair<uint32_t, uint8_t> at{be24(e, e.size() - 4), e.back()};
+      std::pair<uint32_t, uint8_t> at{format::be24(e, e.size() - 4), e.back()};
       if (!t.liveRows.count(at)) {
         fail("entry " + std::to_string(entries) + " names row " + std::to_string(at.second) + " of " +
              pageName(at.first) + ", which is not a live row");

@@ -79,7 +79,15 @@ long selectInto(Database& db, const Select& s) {
     auto def = db.tableDef(sourcePage);
     auto cols = chosenColumns(*def, s.columns);
     std::vector<NewColumn> columns;
-    for (size_t i : cols) columns.push_back(copyOfColumn(def->columns[i]));
+    for (size_t i : cols) {
+      // As in Access, a make-table statement cannot carry a multi-valued, attachment or
+      // append-only history field: their values live in tables of their own.
+      if (def->columns[i].type() == ColumnType::Complex)
+        throw Error(ErrorKind::Unsupported, "The field '" + format::toUtf8(def->columns[i].name) +
+                                                "' is a multi-valued, attachment or history field, which a SELECT ... INTO "
+                                                "statement cannot copy; leave it out of the field list.");
+      columns.push_back(copyOfColumn(def->columns[i]));
+    }
     std::optional<std::pair<size_t, Value>> where;
     if (s.where) {
       size_t w = columnNamed(*def, s.where->column);

@@ -33,7 +33,7 @@ std::vector<uint32_t> mapPages(Database& db, format::RowPointer pointer) {
     for (size_t i = 0; i < bits.size(); ++i) {
       if (!bits[i]) continue;
       for (unsigned b = 0; b < 8; ++b) {
-        if (!(bits[i] >> b & 1u)) continue;
+        if (!((static_cast<unsigned>(bits[i]) >> b) & 1u)) continue;
         uint64_t n = first + i * 8 + b;
         if (n < count) pages.push_back(static_cast<uint32_t>(n));
       }

@@ -1,0 +1,266 @@
+#include "jet/store/index_writer.h"
+
+#include <algorithm>
+
+#include "jet/error.h"
+#include "jet/format/index_page.h"
+#include "jet/store/database.h"
+#include "jet/store/free_map.h"
+#include "jet/store/map_writer.h"
+
+namespace jet {
+
+namespace {
+
+using format::IndexPage;
+using Entry = std::vector<uint8_t>;
+constexpr size_t kChildPointerSize = 4;
+
+// One index's tree during one change.
+class Tree {
+ public:
+  Tree(Database& db, uint32_t tdefPage, size_t realIndex) : db_(db) {
+    auto def = db.tableDef(tdefPage);
+    if (realIndex >= def->realIndexes.size()) throw Error(ErrorKind::InvalidArgument, "no such real index");
+    root_ = def->realIndexes[realIndex].rootPage;
+    map_ = def->realIndexes[realIndex].map;
+    owner_ = tdefPage;
+  }
+
+  void insert(const Entry& e) {
+    auto path = descend(e);
+    IndexPage& leaf = path.back().page;
+    auto at = std::lower_bound(leaf.entries.begin(), leaf.entries.end(), e);
+    if (at != leaf.entries.end() && *at == e) throw Error(ErrorKind::InvalidArgument, "the index already holds this entry");
+    bool appendsLargest = at == leaf.entries.end() && leaf.next == 0;
+    leaf.entries.insert(at, e);
+    settle(path, appendsLargest);
+  }
+
+  void remove(const Entry& e) {
+    auto path = descend(e);
+    IndexPage& leaf = path.back().page;
+    auto at = std::lower_bound(leaf.entries.begin(), leaf.entries.end(), e);
+    if (at == leaf.entries.end() || *at != e) throw Error(ErrorKind::InvalidArgument, "the index does not hold this entry");
+    leaf.entries.erase(at);
+    prune(path);
+  }
+
+ private:
+  struct Step {
+    uint32_t number;
+    IndexPage page;
+    size_t child = 0;  // nodes: the entry followed, entries.size() for the tail
+  };
+
+  IndexPage load(uint32_t n) { return format::decodeIndexPage(*db_.pager().read(n), db_.layout()); }
+  void store(uint32_t n, const IndexPage& p) {
+    auto bytes = format::encodeIndexPage(p, db_.layout());
+    db_.pager().modify(n) = std::move(bytes);
+  }
+
+  static uint32_t childAt(const IndexPage& node, size_t i) {
+    return i < node.entries.size() ? format::be32(node.entries[i], node.entries[i].size() - kChildPointerSize)
+                                   : node.tail;
+  }
+  static Entry separator(const Entry& largest, uint32_t child) {
+    Entry s = largest;
+    s.insert(s.end(), {static_cast<uint8_t>(child >> 24), static_cast<uint8_t>(child >> 16),
+                       static_cast<uint8_t>(child >> 8), static_cast<uint8_t>(child)});
+    return s;
+  }
+  // The largest leaf entry of a page's subtree: a node's is its tail's.
+  Entry largest(const IndexPage& p) {
+    if (p.type == format::kPageIndexLeaf) return p.entries.empty() ? Entry{} : p.entries.back();
+    if (p.tail == 0) damaged("an index node has no tail page");
+    return largest(load(p.tail));
+  }
+
+  // From the root to the leaf where `e` belongs: the first child whose largest entry is not
+  // below `e`, else the tail.
+  std::vector<Step> descend(const Entry& e) {
+    std::vector<Step> path;
+    uint32_t n = root_;
+    for (size_t depth = 0;; ++depth) {
+      if (depth > 32) damaged("an index tree is deeper than any real one");
+      Step s{n, load(n), 0};
+      if (s.page.owner != owner_) damaged("an index page names another table");
+      if (s.page.type == format::kPageIndexLeaf) {
+        path.push_back(std::move(s));
+        return path;
+      }
+      auto& es = s.page.entries;
+      while (s.child < es.size() && Entry(es[s.child].begin(), es[s.child].end() - kChildPointerSize) < e) ++s.child;
+      n = childAt(s.page, s.child);
+      path.push_back(std::move(s));
+    }
+  }
+
+  uint32_t newPage() {
+    uint32_t n = freemap::allocatePage(db_);
+    addPageToMap(db_, map_, n);
+    return n;
+  }
+
+  // Entries [0, cut) stay, the rest move right; the cut halves the bytes.
+  static size_t middle(const IndexPage& p) {
+    size_t total = 0, run = 0;
+    for (const auto& e : p.entries) total += e.size();
+    size_t cut = 0;
+    while (cut + 1 < p.entries.size() && run + p.entries[cut].size() <= total / 2) run += p.entries[cut++].size();
+    return std::max<size_t>(cut, 1);
+  }
+
+  // Splits `p` into a left part (kept in p) and a right page returned, for a node keeping
+  // children [0, cut] left (the cut child becomes the left tail).
+  static IndexPage splitOff(IndexPage& p, size_t cut) {
+    IndexPage right = p;
+    right.entries.assign(p.entries.begin() + static_cast<std::ptrdiff_t>(cut), p.entries.end());
+    p.entries.resize(cut);
+    if (p.type == format::kPageIndexNode) {
+      // The last left entry's child becomes the left tail; its separator moves up.
+      p.tail = childAt(p, p.entries.size() - 1);
+      p.entries.pop_back();
+    }
+    return right;
+  }
+
+  // Writes the path back from the leaf up, splitting pages that no longer fit and
+  // correcting each parent's entry for the child below it.
+  void settle(std::vector<Step>& path, bool appendsLargest) {
+    const auto& L = db_.layout();
+    for (size_t d = path.size(); d-- > 0;) {
+      Step& s = path[d];
+      bool isRoot = d == 0;
+      if (!format::fitsIndexPage(s.page, L)) {
+        size_t cut = s.page.type == format::kPageIndexLeaf && appendsLargest ? s.page.entries.size() - 1 : middle(s.page);
+        if (s.page.type == format::kPageIndexNode) cut = std::max<size_t>(cut, 1);
+        IndexPage left = s.page;
+        IndexPage right = splitOff(left, cut);
+        if (isRoot) {
+          uint32_t ln = newPage(), rn = newPage();
+          left.prev = 0;
+          left.next = rn;
+          right.prev = ln;
+          right.next = 0;
+          store(ln, left);
+          store(rn, right);
+          IndexPage root;
+          root.type = format::kPageIndexNode;
+          root.level = static_cast<uint8_t>(s.page.level + 1);
+          root.owner = owner_;
+          root.entries.push_back(separator(largest(left), ln));
+          root.tail = rn;
+          s.page = root;
+          continue;  // a node of two entries fits; it is stored below
+        }
+        uint32_t rn = newPage();
+        right.prev = s.number;
+        right.next = s.page.next;
+        left.next = rn;
+        if (right.next != 0) {
+          IndexPage after = load(right.next);
+          after.prev = rn;
+          store(right.next, after);
+        }
+        store(s.number, left);
+        store(rn, right);
+        // The parent now names the left part by its largest entry and the right part where
+        // the old page was (an entry, or the tail).
+        Step& parent = path[d - 1];
+        auto& pe = parent.page.entries;
+        auto pos = pe.begin() + static_cast<std::ptrdiff_t>(parent.child);
+        if (parent.child < pe.size()) {
+          *pos = separator(largest(right), rn);
+        } else {
+          parent.page.tail = rn;
+        }
+        pe.insert(pe.begin() + static_cast<std::ptrdiff_t>(parent.child), separator(largest(left), s.number));
+        continue;
+      }
+      store(s.number, s.page);
+      if (!isRoot) refreshSeparator(path[d - 1], s.number, s.page);
+    }
+    if (!path.empty() && !format::fitsIndexPage(path[0].page, L)) damaged("an index root cannot be split");
+    store(path[0].number, path[0].page);
+  }
+
+  void refreshSeparator(Step& parent, uint32_t child, const IndexPage& page) {
+    if (parent.child >= parent.page.entries.size()) return;  // the tail has no entry
+    Entry big = largest(page);
+    if (!big.empty()) parent.page.entries[parent.child] = separator(big, child);
+  }
+
+  // After a removal: drop pages that became empty (never the root), then write the rest.
+  void prune(std::vector<Step>& path) {
+    for (size_t d = path.size(); d-- > 0;) {
+      Step& s = path[d];
+      bool empty = s.page.entries.empty() && (s.page.type == format::kPageIndexLeaf || s.page.tail == 0);
+      if (d == 0) {
+        if (empty) s.page = IndexPage{format::kPageIndexLeaf, 0, owner_, 0, 0, 0, {}};
+        store(s.number, s.page);
+        return;
+      }
+      Step& parent = path[d - 1];
+      if (!empty) {
+        store(s.number, s.page);
+        refreshSeparator(parent, s.number, s.page);
+        continue;
+      }
+      unlink(s);
+      auto& pe = parent.page.entries;
+      if (parent.child < pe.size()) {
+        pe.erase(pe.begin() + static_cast<std::ptrdiff_t>(parent.child));
+      } else if (!pe.empty()) {
+        parent.page.tail = childAt(parent.page, pe.size() - 1);
+        pe.pop_back();
+      } else {
+        parent.page.tail = 0;
+      }
+    }
+  }
+
+  void unlink(const Step& s) {
+    if (s.page.prev != 0) {
+      IndexPage before = load(s.page.prev);
+      before.next = s.page.next;
+      store(s.page.prev, before);
+    }
+    if (s.page.next != 0) {
+      IndexPage after = load(s.page.next);
+      after.prev = s.page.prev;
+      store(s.page.next, after);
+    }
+    // A zeroed page (type 00) is one the free map may hand out again.
+    auto& bytes = db_.pager().modify(s.number);
+    std::fill(bytes.begin(), bytes.end(), 0);
+    removePageFromMap(db_, map_, s.number);
+    freemap::freePage(db_, s.number);
+  }
+
+  Database& db_;
+  uint32_t root_ = 0;
+  uint32_t owner_ = 0;
+  format::RowPointer map_;
+};
+
+}  // namespace
+
+void insertIndexEntry(Database& db, uint32_t tdefPage, size_t realIndex, const std::vector<uint8_t>& entry) {
+  Tree(db, tdefPage, realIndex).insert(entry);
+}
+
+void removeIndexEntry(Database& db, uint32_t tdefPage, size_t realIndex, const std::vector<uint8_t>& entry) {
+  Tree(db, tdefPage, realIndex).remove(entry);
+}
+
+void bumpIndexUniqueCount(Database& db, uint32_t tdefPage, size_t realIndex) {
+  const auto& L = db.layout();
+  size_t at = L.tdefBodyStart + realIndex * L.realIndexCountSize + 4;
+  if (at + 4 > L.pageSize) throw Error(ErrorKind::Unsupported, "an index count record past the first definition page");
+  auto& page = db.pager().modify(tdefPage);
+  format::put32(page, at, format::le32(page, at) + 1);
+  db.invalidate(tdefPage);
+}
+
+}  // namespace jet

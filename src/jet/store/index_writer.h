@@ -1,0 +1,28 @@
+// Keeping an index's b-tree up to date: adding and removing one entry (key + row pointer,
+// see format/index_key.h). The root page never moves, so the definition's root pointer
+// stays right: a root that overflows hands its entries to two new children and becomes a
+// node one level up. Leaves (and nodes of one level) stay doubly linked; a node's entry
+// for a child is the largest leaf entry below that child followed by the child's page
+// (4 bytes, big-endian), except for the rightmost child, which the node's tail names.
+// New pages come from the free map and join the index's usage map. Call inside
+// Database::writeStatement.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace jet {
+
+class Database;
+
+// InvalidArgument when the index already holds the entry.
+void insertIndexEntry(Database& db, uint32_t tdefPage, size_t realIndex, const std::vector<uint8_t>& entry);
+// InvalidArgument when the index does not hold the entry. A leaf that becomes empty leaves
+// the tree (unless it is the root) and goes back to the free map.
+void removeIndexEntry(Database& db, uint32_t tdefPage, size_t realIndex, const std::vector<uint8_t>& entry);
+
+// Adds one to the definition's unique-entry count of a real index, as Access does for each
+// insert (it never counts down). The count lies on the first TDEF page; Unsupported if not.
+void bumpIndexUniqueCount(Database& db, uint32_t tdefPage, size_t realIndex);
+
+}  // namespace jet

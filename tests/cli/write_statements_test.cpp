@@ -1,0 +1,212 @@
+// The write statements of a duplicate-removal run, on copies of every writable real file:
+// copy each user table (SELECT * INTO), insert into the copy, delete from it, add an
+// AutoNumber column, drop it. After every step the integrity check finds nothing, every
+// table that existed before reads exactly as before, and where installed, mdbtools and
+// mdb-reader read the file exactly as we do.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "ado/connection.h"
+#include "ado/recordset.h"
+#include "cli/canon_dump.h"
+#include "jet/check/integrity.h"
+#include "jet/format/text.h"
+#include "jet/store/database.h"
+#include "support/fixtures.h"
+#include "support/oracle.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string dump(const std::filesystem::path& file, const std::string& password, bool compat,
+                 std::optional<std::u16string> table = std::nullopt) {
+  jet::Database::Options o;
+  o.password = jet::format::fromUtf8(password);
+  auto db = jet::Database::open(file, o);
+  canon::DumpOptions d;
+  d.compat = compat;
+  d.table = table;
+  std::ostringstream out;
+  auto r = canon::writeDump(*db, out, d);
+  for (const auto& p : r.problems) ADD_FAILURE() << p;
+  return out.str();
+}
+
+std::vector<std::string> findings(const std::filesystem::path& file, const std::string& password) {
+  jet::Database::Options o;
+  o.password = jet::format::fromUtf8(password);
+  auto db = jet::Database::open(file, o);
+  std::vector<std::string> out;
+  for (const auto& f : jet::check::checkDatabase(*db)) out.push_back(f.text);
+  return out;
+}
+
+// Both independent readers agree with our compat dump (row order may differ only where
+// rows were moved by an overflow pointer, which compare.mjs reports as "row-order").
+void expectReadersAgree(const std::filesystem::path& file, const std::string& password, const std::string& step) {
+  std::string ours = dump(file, password, true);
+  if (auto reader = testsupport::mdbReaderDump(file, password)) {
+    auto verdict = testsupport::compareDumps(ours, reader->output);
+    EXPECT_TRUE(verdict == "same" || verdict == "differ: row-order") << "mdb-reader after " << step << ": " << *verdict;
+  }
+  if (password.empty())
+    if (auto tools = testsupport::mdbtoolsDump(file)) {
+      auto verdict = testsupport::compareDumps(ours, tools->output);
+      EXPECT_TRUE(verdict == "same" || verdict == "differ: row-order") << "mdbtools after " << step << ": " << *verdict;
+    }
+}
+
+std::string connectionString(const std::filesystem::path& p, const std::string& password) {
+  std::string s = p.string();
+  bool ace = s.size() >= 5 && s.substr(s.size() - 5) == "accdb";
+  return std::string(ace ? "Provider=Microsoft.ACE.OLEDB.12.0" : "PROVIDER=Microsoft.Jet.OLEDB.4.0") + ";Data Source=" + s +
+         ";JET OLEDB:Database Password=" + password;
+}
+
+// The table's dump with its name replaced, for comparing a copy with its source.
+std::string renamed(std::string text, const std::string& from, const std::string& to) {
+  auto at = text.find("{\"name\":\"" + from + "\"");
+  if (at != std::string::npos) text.replace(at + 9, from.size(), to);
+  return text;
+}
+
+struct Writable {
+  std::string name;
+  std::string password;
+};
+
+std::vector<Writable> writableFixtures() {
+  std::vector<Writable> out;
+  for (const auto& name : testsupport::allFixtureDatabases()) {
+    if (name.find("password/office-") == 0 || name.find("V1997/") == 0 || name == "password/jet3-rc4-encoded.mdb") continue;
+    out.push_back({name, name == "password/V2000_with-password.mdb" ? "password" : ""});
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(WriteStatements, CopyInsertDeleteNumberAndDropEveryUserTable) {
+  REQUIRE_FIXTURES();
+  bool oracles = testsupport::mdbReaderDump(testsupport::fixture("V2000/empty.mdb")).has_value();
+  if (!oracles) std::cerr << "note: mdb-reader is not installed; the independent read-back is skipped\n";
+  int copied = 0;
+  for (const auto& fx : writableFixtures()) {
+    SCOPED_TRACE(fx.name);
+    testsupport::TempDir tmp;
+    auto file = tmp.copyIn(testsupport::fixture(fx.name), std::filesystem::path(fx.name).filename().string());
+    std::string before = dump(file, fx.password, false);
+    std::vector<std::string> tables;
+    {
+      auto db = jet::Database::open(file, {jet::format::fromUtf8(fx.password), false});
+      for (const auto* e : db->catalog().userTables()) tables.push_back(jet::format::toUtf8(e->name));
+    }
+    for (const auto& table : tables) {
+      SCOPED_TRACE(table);
+      std::string copy = "Copy of " + table;
+      if (copy.size() > 64) copy = copy.substr(0, 64);
+      bool complex = false;
+      {
+        auto db = jet::Database::open(file, {jet::format::fromUtf8(fx.password), false});
+        for (const auto& col : db->tableDef(db->catalog().findTable(jet::format::fromUtf8(table))->tdefPage())->columns)
+          complex = complex || col.type() == jet::ColumnType::Complex;
+      }
+      {
+        ado::Connection c;
+        c.setMode(ado::adModeReadWrite);
+        c.open(connectionString(file, fx.password));
+        if (complex) {
+          // Multi-valued and attachment fields cannot be copied by a make-table statement.
+          EXPECT_THROW(c.execute("SELECT * INTO [" + copy + "] FROM [" + table + "]"), ado::Error);
+          EXPECT_EQ(dump(file, fx.password, false), before);
+          continue;
+        }
+        c.execute("SELECT * INTO [" + copy + "] FROM [" + table + "]");
+      }
+      EXPECT_EQ(findings(file, fx.password), std::vector<std::string>{}) << "after the copy";
+      // The copy holds the same columns and rows as its source (AutoNumber aside, which a
+      // make-table query turns into a plain Long).
+      std::string source = dump(file, fx.password, false, jet::format::fromUtf8(table));
+      std::string target = dump(file, fx.password, false, jet::format::fromUtf8(copy));
+      EXPECT_EQ(renamed(source, table, copy), target);
+      if (oracles) expectReadersAgree(file, fx.password, "copying " + table);
+
+      {
+        ado::Connection c;
+        c.setMode(ado::adModeReadWrite);
+        c.open(connectionString(file, fx.password));
+        ado::Recordset rs;
+        rs.open("SELECT * FROM [" + copy + "];", c, ado::adOpenDynamic, ado::adLockOptimistic);
+        long rows = rs.recordCount();
+        rs.close();
+        // An AutoNumber numbers the copy's rows 1..n in table order; then every second row goes.
+        c.execute("ALTER TABLE [" + copy + "] ADD COLUMN [QV_ID] LONG IDENTITY(1,1)");
+        ado::Recordset numbered;
+        numbered.open("SELECT `QV_ID` FROM `" + copy + "` order by QV_ID", c, ado::adOpenStatic, ado::adLockOptimistic);
+        long expect = 1;
+        while (!numbered.eof()) {
+          EXPECT_EQ(std::get<int32_t>(numbered.field(0).value()), expect);
+          ++expect;
+          numbered.moveNext();
+        }
+        EXPECT_EQ(expect - 1, rows);
+        for (long id = 2; id <= rows; id += 2) EXPECT_EQ(c.execute("delete from `" + copy + "` where `QV_ID`=" + std::to_string(id)), 1);
+        EXPECT_EQ(c.execute("delete from `" + copy + "` where `QV_ID`=" + std::to_string(rows + 5)), 0);
+        EXPECT_EQ(c.execute("INSERT INTO [" + copy + "] (QV_ID) VALUES (NULL)"), 1);
+      }
+      EXPECT_EQ(findings(file, fx.password), std::vector<std::string>{}) << "after numbering, deleting and inserting";
+      if (oracles) expectReadersAgree(file, fx.password, "changing the copy of " + table);
+      {
+        ado::Connection c;
+        c.setMode(ado::adModeReadWrite);
+        c.open(connectionString(file, fx.password));
+        c.execute("DROP TABLE [" + copy + "]");
+      }
+      EXPECT_EQ(findings(file, fx.password), std::vector<std::string>{}) << "after the drop";
+      ++copied;
+    }
+    EXPECT_EQ(dump(file, fx.password, false), before) << "the tables that were there before read as before";
+    // Neither reader can read multi-value and history columns (see the fixtures' notes).
+    if (oracles && fx.name != "V2010/complexDataTestV2010.accdb") expectReadersAgree(file, fx.password, "dropping the copies");
+  }
+  EXPECT_GT(copied, 20);
+}
+
+TEST(WriteStatements, AccessNinetySevenFilesAreReadOnlyHere) {
+  REQUIRE_FIXTURES();
+  testsupport::TempDir tmp;
+  auto file = tmp.copyIn(testsupport::fixture("V1997/test.mdb"));
+  std::string before = dump(file, "", false);
+  ado::Connection c;
+  c.setMode(ado::adModeReadWrite);
+  c.open(connectionString(file, ""));
+  try {
+    c.execute("SELECT * INTO [T2] FROM [Table1]");
+    FAIL() << "wrote an Access 97 file";
+  } catch (const ado::Error& e) {
+    EXPECT_EQ(e.number(), jet::errorNumber(jet::ErrorKind::ReadOnly));
+    EXPECT_NE(e.description().find("Access 97"), std::string::npos);
+  }
+  EXPECT_EQ(dump(file, "", false), before);
+}
+
+TEST(WriteStatements, AFailingStatementLeavesNothingBehind) {
+  REQUIRE_FIXTURES();
+  testsupport::TempDir tmp;
+  auto file = tmp.copyIn(testsupport::fixture("V2000/test.mdb"));
+  std::string before = dump(file, "", false);
+  ado::Connection c;
+  c.setMode(ado::adModeReadWrite);
+  c.open(connectionString(file, ""));
+  for (const char* bad : {"SELECT * INTO [Table2] FROM [Table1]",            // exists
+                          "SELECT * INTO [New] FROM [NoSuchTable]",          // no source
+                          "SELECT [NoSuchField] INTO [New] FROM [Table1]",   // no field
+                          "SELECT * INTO [Bad.Name] FROM [Table1]",          // bad name
+                          "DROP TABLE [NoSuchTable]", "delete from `Table1` where `NoField`=1",
+                          "ALTER TABLE [Table1] ADD COLUMN [A] LONG", "INSERT INTO [Table3] (a, b) VALUES (1)"}) {
+    EXPECT_THROW(c.execute(bad), ado::Error) << bad;
+  }
+  EXPECT_EQ(findings(file, ""), std::vector<std::string>{});
+  EXPECT_EQ(dump(file, "", false), before);
+}
