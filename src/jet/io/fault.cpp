@@ -20,6 +20,13 @@ std::once_flag envOnce;
 
 // The environment arms a fault in a whole process, so that a test can crash a child
 // program (the command-line tool) at a chosen step without a special build.
+void setArmed(uint64_t n, Action action, int err) {
+  armedErr = err;
+  armedAction = static_cast<int>(action);
+  count = 0;
+  armedAt = n;
+}
+
 void readEnvironment() {
   const char* at = std::getenv("QUORVANE_FAULT_AT");
   if (!at || !*at) return;
@@ -32,17 +39,14 @@ void readEnvironment() {
     if (std::strcmp(what, "enospc") == 0) a = Action::Fail, err = ENOSPC;
     if (std::strcmp(what, "eio") == 0) a = Action::Fail, err = EIO;
   }
-  arm(n, a, err);
+  setArmed(n, a, err);
 }
 
 }  // namespace
 
 void arm(uint64_t n, Action action, int err) {
   std::call_once(envOnce, [] {});  // an explicit arm wins over the environment
-  armedErr = err;
-  armedAction = static_cast<int>(action);
-  count = 0;
-  armedAt = n;
+  setArmed(n, action, err);
 }
 
 void reset() {
