@@ -13,6 +13,7 @@
 #include "jet/check/integrity.h"
 #include "jet/format/text.h"
 #include "jet/store/database.h"
+#include "jet/store/new_database.h"
 #include "support/fixtures.h"
 #include "support/oracle.h"
 #include "support/temp_dir.h"
@@ -209,4 +210,29 @@ TEST(WriteStatements, AFailingStatementLeavesNothingBehind) {
   }
   EXPECT_EQ(findings(file, ""), std::vector<std::string>{});
   EXPECT_EQ(dump(file, "", false), before);
+}
+
+TEST(WriteStatements, TablesCreatedInNewDatabasesReadBackInBothReaders) {
+  for (const char* name : {"new.mdb", "new.accdb"}) {
+    SCOPED_TRACE(name);
+    testsupport::TempDir tmp;
+    auto file = tmp.path() / name;
+    jet::createDatabase(file, *jet::versionForExtension(file));
+    ado::Connection c;
+    c.setMode(ado::adModeReadWrite);
+    c.open(connectionString(file, ""));
+    c.execute("CREATE TABLE Customers (ID COUNTER, Name TEXT(50), City TEXT(50), Born DATETIME, Paid CURRENCY, "
+              "Active BIT, Notes MEMO, Score DOUBLE)");
+    c.execute("INSERT INTO Customers (Name, City, Born, Paid, Active, Notes, Score) VALUES ('Ann', 'Oslo', 27293.5, "
+              "12.25, 1, 'short note', 0.1)");
+    c.execute("INSERT INTO Customers (Name, City) VALUES ('Bob', NULL)");
+    std::string longNote(5000, 'x');
+    c.execute("INSERT INTO Customers (Name, Notes) VALUES ('Carla', '" + longNote + "')");
+    c.execute("SELECT * INTO [Customers2] FROM [Customers]");
+    EXPECT_EQ(findings(file, ""), std::vector<std::string>{});
+    std::string ours = dump(file, "", false);
+    EXPECT_NE(ours.find("\"Carla\""), std::string::npos);
+    EXPECT_NE(ours.find(longNote), std::string::npos);
+    expectReadersAgree(file, "", "creating tables in a new database");
+  }
 }
