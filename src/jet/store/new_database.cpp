@@ -14,6 +14,7 @@
 #include "jet/format/row_encode.h"
 #include "jet/format/sid_mask.h"
 #include "jet/format/table_def_encode.h"
+#include "jet/format/index_key.h"
 #include "jet/format/text_key.h"
 #include "jet/io/file.h"
 #include "jet/store/system_tables.h"
@@ -207,26 +208,6 @@ std::vector<std::vector<uint8_t>> holderRecords(const Planned& t, const format::
   return out;
 }
 
-// Index keys. Only the column types of system-table indexes occur here: Long (big-endian,
-// sign bit flipped) and Text (the collation's codes); each segment starts with the
-// ascending-value flag.
-constexpr uint8_t kKeyAscending = 0x7F;
-
-std::vector<uint8_t> indexKeySegment(const format::ColumnDef& c, const Value& v, format::SortOrder order) {
-  if (c.type() == ColumnType::Text) return format::encodeTextKey(std::get<std::u16string>(v), order, false);
-  if (c.type() != ColumnType::Long) throw std::logic_error("a system index on an unexpected column type");
-  uint32_t u = static_cast<uint32_t>(std::get<int32_t>(v)) ^ 0x80000000u;
-  return {kKeyAscending, static_cast<uint8_t>(u >> 24), static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 8),
-          static_cast<uint8_t>(u)};
-}
-
-// A leaf entry ends with the row's page (3 bytes) and row number, big-endian.
-void appendEntryPointer(std::vector<uint8_t>& entry, RowPointer at) {
-  entry.push_back(static_cast<uint8_t>(at.page >> 16));
-  entry.push_back(static_cast<uint8_t>(at.page >> 8));
-  entry.push_back(static_cast<uint8_t>(at.page));
-  entry.push_back(at.row);
-}
 
 void insertAll(std::vector<uint8_t>& page, const std::vector<std::vector<uint8_t>>& rows, const format::Layout& L) {
   for (const auto& r : rows)
@@ -357,14 +338,10 @@ std::vector<std::vector<uint8_t>> newDatabasePages(format::FileVersion version, 
       leaf.owner = t.tdefPage;
       std::set<std::vector<uint8_t>> distinct;
       for (size_t r = 0; r < t.rows.size(); ++r) {
-        std::vector<uint8_t> key;
-        for (const auto& ic : ri.columns) {
-          auto part = indexKeySegment(t.def.columns[ic.columnId], t.rows[r][ic.columnId], *sortOrder);
-          key.insert(key.end(), part.begin(), part.end());
-        }
+        auto valueOf = [&](const format::ColumnDef& c) -> Value { return t.rows[r][c.id]; };
+        auto key = format::indexKeyOf(t.def, ri, valueOf, L, header.codePage);
         distinct.insert(key);
-        appendEntryPointer(key, at[r]);
-        leaf.entries.push_back(std::move(key));
+        leaf.entries.push_back(format::indexEntry(key, at[r]));
       }
       std::sort(leaf.entries.begin(), leaf.entries.end());
       ri.uniqueCount = static_cast<uint32_t>(distinct.size());
