@@ -1,6 +1,7 @@
 // The parts of the integrity check, each adding its findings to a shared list. Private to
 // src/jet/check; integrity.cpp runs them in order.
 #pragma once
+#include "jet/store/usage_map.h"
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,11 +37,6 @@ struct CheckedTable {
 };
 
 // The pages a usage map names, plus the type-05 bitmap pages of a reference map.
-struct MapContents {
-  std::vector<uint32_t> pages;
-  std::vector<uint32_t> bitmapPages;
-};
-MapContents readMap(Database& db, format::RowPointer pointer);
 
 std::vector<CheckedTable> tablesToCheck(Database& db, Findings& out);
 void checkRows(Database& db, CheckedTable& table, Findings& out);

@@ -21,37 +21,45 @@ UsageMap decodeUsageMap(format::ByteSpan r) {
   return m;
 }
 
-std::vector<uint32_t> mapPages(Database& db, format::RowPointer pointer) {
+MapContents readMap(Database& db, format::RowPointer pointer) {
   auto holder = db.pager().read(pointer.page);
   format::ByteSpan page(*holder);
+  if (page[0] != format::kPageData)
+    damaged("a usage map pointer names page " + std::to_string(pointer.page) + ", not a data page");
   auto info = format::decodeDataPage(page, db.layout());
-  if (pointer.row >= info.slots.size()) damaged("a usage map pointer names a missing row");
+  if (pointer.row >= info.slots.size())
+    damaged("a usage map pointer names a missing row of page " + std::to_string(pointer.page));
   UsageMap m = decodeUsageMap(format::rowBytes(page, info, pointer.row));
   uint32_t count = db.pager().pageCount();
-  std::vector<uint32_t> pages;
+  MapContents out;
   auto addBits = [&](uint64_t first, format::ByteSpan bits) {
     for (size_t i = 0; i < bits.size(); ++i) {
       if (!bits[i]) continue;
       for (unsigned b = 0; b < 8; ++b) {
-        if (!((static_cast<unsigned>(bits[i]) >> b) & 1u)) continue;
+        if (!(bits[i] >> b & 1u)) continue;
         uint64_t n = first + i * 8 + b;
-        if (n < count) pages.push_back(static_cast<uint32_t>(n));
+        if (n < count) out.pages.push_back(static_cast<uint32_t>(n));
       }
     }
   };
   if (m.kind == UsageMap::Kind::Inline) {
     addBits(m.startPage, m.bitmap);
-  } else {
-    uint64_t perPage = (static_cast<uint64_t>(db.pager().pageSize()) - 4) * 8;
-    for (size_t k = 0; k < m.bitmapPages.size(); ++k) {
-      if (m.bitmapPages[k] == 0) continue;
-      auto bp = db.pager().read(m.bitmapPages[k]);
-      format::ByteSpan b(*bp);
-      if (b[0] != format::kPageUsageMap) damaged("a usage map names a page that is not a bitmap page");
-      addBits(k * perPage, b.subspan(4));
-    }
+    return out;
   }
-  return pages;
+  uint64_t perPage = (static_cast<uint64_t>(db.pager().pageSize()) - 4) * 8;
+  for (size_t k = 0; k < m.bitmapPages.size(); ++k) {
+    uint32_t bp = m.bitmapPages[k];
+    if (bp == 0) continue;
+    if (bp >= count) damaged("a usage map names bitmap page " + std::to_string(bp) + " past the end of the file");
+    out.bitmapPages.push_back(bp);
+    auto bytes = db.pager().read(bp);
+    format::ByteSpan b(*bytes);
+    if (b[0] != format::kPageUsageMap) damaged("a usage map names page " + std::to_string(bp) + ", which is not a bitmap page");
+    addBits(k * perPage, b.subspan(4));
+  }
+  return out;
 }
+
+std::vector<uint32_t> mapPages(Database& db, format::RowPointer pointer) { return readMap(db, pointer).pages; }
 
 }  // namespace jet

@@ -20,8 +20,16 @@ struct UsageMap {
 
 UsageMap decodeUsageMap(format::ByteSpan record);
 
-// The pages whose bits are set in the map that `pointer` names, ascending, below the
-// file's page count.
+// What a map lists: the pages whose bits are set (ascending, below the file's page count;
+// bits past the end describe pages that do not exist yet) and, for a reference map, the
+// type-05 bitmap pages it keeps them on, which belong to the map's owner too.
+struct MapContents {
+  std::vector<uint32_t> pages;
+  std::vector<uint32_t> bitmapPages;
+};
+MapContents readMap(Database& db, format::RowPointer pointer);
+
+// The pages of the map that `pointer` names (readMap's pages).
 std::vector<uint32_t> mapPages(Database& db, format::RowPointer pointer);
 
 }  // namespace jet
