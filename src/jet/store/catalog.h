@@ -18,7 +18,11 @@ inline constexpr int16_t kObjQuery = 5;
 inline constexpr int16_t kObjLinkedTable = 6;
 inline constexpr int16_t kObjRelationship = 8;
 
+inline constexpr int32_t kRootContainerId = 0x0F000000;  // parent of the containers
 inline constexpr int32_t kTablesContainerId = 0x0F000001;
+inline constexpr int32_t kDatabasesContainerId = 0x0F000002;
+inline constexpr int32_t kRelationshipsContainerId = 0x0F000003;
+inline constexpr int32_t kDatabaseObjectId = 0x10000000;  // MSysDb
 inline constexpr uint32_t kFlagEngineSystem = 0x80000000u;
 inline constexpr uint32_t kFlagAccessSystem = 0x00000002u;
 inline constexpr uint32_t kFlagHidden = 0x00000008u;

@@ -308,7 +308,7 @@ std::vector<std::vector<uint8_t>> newDatabasePages(format::FileVersion version, 
   };
   for (const auto& o : st::containerObjects()) catalogRow(o.id, o.parentId, o.name, o.type, o.flags, sid(o.owner));
   for (const auto& t : tables)
-    catalogRow(static_cast<int32_t>(t.tdefPage), st::kTablesId, t.source->name, st::kTypeTable, t.source->catalogFlags,
+    catalogRow(static_cast<int32_t>(t.tdefPage), kTablesContainerId, t.source->name, kObjLocalTable, t.source->catalogFlags,
                t.source->hasOwner ? sid(st::Sid::Engine) : Value{});
   std::vector<st::AceRow> aceRows = st::engineAces();
   for (size_t i = engineCount; i < tables.size(); ++i)

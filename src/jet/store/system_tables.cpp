@@ -152,10 +152,10 @@ const std::vector<SystemTable>& complexTables() {
 
 const std::vector<CatalogObject>& containerObjects() {
   static const std::vector<CatalogObject> objects = {
-      {kTablesId, kRootId, u"Tables", kTypeContainer, kEngineSystem, Sid::Engine},
-      {kDatabasesId, kRootId, u"Databases", kTypeContainer, kEngineSystem, Sid::Engine},
-      {kRelationshipsId, kRootId, u"Relationships", kTypeContainer, kEngineSystem, Sid::Engine},
-      {kDatabaseObjectId, kDatabasesId, u"MSysDb", kTypeDatabase, kEngineSystem, Sid::Admin},
+      {kTablesContainerId, kRootContainerId, u"Tables", kTypeContainer, kEngineSystem, Sid::Engine},
+      {kDatabasesContainerId, kRootContainerId, u"Databases", kTypeContainer, kEngineSystem, Sid::Engine},
+      {kRelationshipsContainerId, kRootContainerId, u"Relationships", kTypeContainer, kEngineSystem, Sid::Engine},
+      {kDatabaseObjectId, kDatabasesContainerId, u"MSysDb", kTypeDatabase, kEngineSystem, Sid::Admin},
   };
   return objects;
 }
@@ -167,18 +167,18 @@ const std::vector<AceRow>& engineAces() {
       {kAcesId, Sid::Admin, kAcmOwnerTable, false},
       {kQueriesId, Sid::Admin, kAcmOwnerTable, false},
       {kRelationshipsTableId, Sid::Admin, kAcmOwnerRelationshipsTable, false},
-      {kTablesId, Sid::Creator, kAcmCreatorContainer, true},
-      {kTablesId, Sid::Admin, kAcmOwnerContainer, false},
-      {kRelationshipsId, Sid::Creator, kAcmCreatorContainer, true},
-      {kRelationshipsId, Sid::Admin, kAcmOwnerContainer, false},
-      {kDatabasesId, Sid::Admin, kAcmOwnerDatabases, false},
+      {kTablesContainerId, Sid::Creator, kAcmCreatorContainer, true},
+      {kTablesContainerId, Sid::Admin, kAcmOwnerContainer, false},
+      {kRelationshipsContainerId, Sid::Creator, kAcmCreatorContainer, true},
+      {kRelationshipsContainerId, Sid::Admin, kAcmOwnerContainer, false},
+      {kDatabasesContainerId, Sid::Admin, kAcmOwnerDatabases, false},
       {kDatabaseObjectId, Sid::Admin, kAcmOwnerDatabase, false},
       {kDatabaseObjectId, Sid::Users, kAcmUsersDatabase, false},
       {kQueriesId, Sid::Users, kAcmUsersTable, false},
       {kRelationshipsTableId, Sid::Users, kAcmUsersTable, false},
       {kObjectsId, Sid::Users, kAcmUsersTable, false},
-      {kTablesId, Sid::Users, kAcmUsersTables, true},
-      {kRelationshipsId, Sid::Users, kAcmUsersRelationships, true},
+      {kTablesContainerId, Sid::Users, kAcmUsersTables, true},
+      {kRelationshipsContainerId, Sid::Users, kAcmUsersRelationships, true},
   };
   return aces;
 }

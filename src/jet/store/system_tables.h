@@ -3,6 +3,7 @@
 // new file, and the few header values that differ per file version. new_database.cpp turns
 // these into pages with the project's encoders; nothing here is bytes of a real file.
 #pragma once
+#include "jet/store/catalog.h"
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -57,12 +58,6 @@ struct CatalogObject {
 };
 const std::vector<CatalogObject>& containerObjects();
 
-inline constexpr int32_t kRootId = 0x0F000000;
-inline constexpr int32_t kTablesId = 0x0F000001;
-inline constexpr int32_t kDatabasesId = 0x0F000002;
-inline constexpr int32_t kRelationshipsId = 0x0F000003;
-inline constexpr int32_t kDatabaseObjectId = 0x10000000;
-inline constexpr int16_t kTypeTable = 1;
 
 // MSysACEs rows. Objects are named by id; the engine tables' ids are their TDEF pages.
 struct AceRow {
