@@ -66,11 +66,6 @@ double realNumber(const Literal& l, const format::ColumnDef& c) {
   return v;
 }
 
-bool matches(Database& db, const RowCursor& cursor, const format::ColumnDef& c, const Value& wanted) {
-  (void)db;
-  return cursor.value(c) == wanted;
-}
-
 long selectInto(Database& db, const Select& s) {
   long rows = 0;
   db.writeStatement(true, [&] {
@@ -127,7 +122,7 @@ long deleteRows(Database& db, const Delete& d) {
     if (doomed.empty() && (!where || ValueLookup::keyOf(where->second).empty())) {
       RowCursor cursor(db, page);
       while (cursor.next())
-        if (!where || matches(db, cursor, cursor.def().columns[where->first], where->second)) doomed.push_back(cursor.location());
+        if (!where || cursor.value(cursor.def().columns[where->first]) == where->second) doomed.push_back(cursor.location());
     }
     for (const auto& at : doomed) deleteRow(db, page, at);
     if (where) db.valueLookup().removed(page, where->first, where->second);

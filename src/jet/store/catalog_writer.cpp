@@ -75,7 +75,6 @@ void addTableToCatalog(Database& db, std::u16string_view name, uint32_t tdefPage
     const auto& def = c.def();
     size_t objectId = columnIndex(def, u"ObjectId"), sid = columnIndex(def, u"SID"),
            inheritable = columnIndex(def, u"FInheritable");
-    Bytes plainOwner = format::applySidMask(db.header(), owner);
     while (c.next()) {
       auto id = c.value(def.columns[objectId]);
       auto inh = c.value(def.columns[inheritable]);
@@ -86,7 +85,6 @@ void addTableToCatalog(Database& db, std::u16string_view name, uint32_t tdefPage
       if (!bytes) continue;
       Bytes stored = *bytes;
       if (format::applySidMask(db.header(), stored) == kCreatorSid) stored = owner;
-      (void)plainOwner;
       if (std::find(sids.begin(), sids.end(), stored) == sids.end()) sids.push_back(stored);
     }
   }

@@ -112,7 +112,8 @@ void Database::checkpoint() {
 }
 
 void Database::invalidate(uint32_t tdefPage) {
-  catalog_.reset();
+  // A changed definition leaves the catalog's rows alone, unless it is the catalog's own.
+  if (tdefPage == 0 || tdefPage == 2) catalog_.reset();
   if (tdefPage == 0) {
     defs_.clear();
     lookup_.clear();

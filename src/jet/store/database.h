@@ -59,7 +59,8 @@ class Database {
   bool writing() const { return lock_ != nullptr; }
   // Value-to-row maps for deletes by value (see value_lookup.h).
   ValueLookup& valueLookup() { return lookup_; }
-  // Forgets cached definitions and the catalog after a change (or a failed change).
+  // After a change (or a failed one): with a TDEF page, forgets that table's cached
+  // definition; without, every definition, the catalog and the value-to-row maps.
   void invalidate(uint32_t tdefPage = 0);
   ~Database();
 
