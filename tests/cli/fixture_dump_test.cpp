@@ -62,9 +62,11 @@ TEST(FixtureDump, CompatFormDropsWhatMdbtoolsCannotExpress) {
   canon::DumpOptions o;
   o.compat = true;
   canon::writeDump(*db, compat, o);
-  // Large Number values are present in the full form and null in the compat form.
-  EXPECT_NE(full.str(), compat.str());
-  EXPECT_EQ(compat.str().find("\"bigint\""), full.str().find("\"bigint\""));
+  // The Large Number value (42 in this file, as the expected dump says) is present in the
+  // full form and null in the compat form; the Long beside it is kept in both.
+  EXPECT_NE(full.str().find("[\"1\",\"42\"]"), std::string::npos);
+  EXPECT_NE(compat.str().find("[\"1\",null]"), std::string::npos);
+  EXPECT_EQ(compat.str().find("\"42\""), std::string::npos);
 }
 
 TEST(FixtureDump, OneTableOnly) {
