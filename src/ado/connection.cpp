@@ -55,6 +55,7 @@ std::unique_ptr<Recordset> Connection::openSchema(int16_t schema) {
 
 long Connection::execute(const std::string& sql) {
   auto db = database();
+  logStatement(sql);
   return translateErrors([&] { return jet::sql::execute(*db, jet::sql::parse(jet::format::fromUtf8(sql))); });
 }
 

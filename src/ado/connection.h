@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ado/error.h"
 #include "ado/variant.h"
@@ -47,6 +48,13 @@ class Connection {
   void close();
   bool isOpen() const { return db_ != nullptr; }
 
+  // When set, every statement text executed or opened as a recordset on this connection
+  // is appended to the log, in order (the log must outlive the connection's use).
+  void setStatementLog(std::vector<std::string>* log) { log_ = log; }
+  void logStatement(const std::string& sql) {
+    if (log_) log_->push_back(sql);
+  }
+
   // The engine database behind the connection (raises if not open).
   std::shared_ptr<jet::Database> database() const;
 
@@ -55,6 +63,7 @@ class Connection {
   int cursorLocation_ = adUseServer;
   std::shared_ptr<jet::Database> db_;
   std::map<std::string, Variant> properties_;
+  std::vector<std::string>* log_ = nullptr;
 };
 
 }  // namespace ado

@@ -27,15 +27,46 @@ ConnectionSettings parseConnectionString(const std::string& text) {
   ConnectionSettings out;
   bool haveSource = false;
   size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t end = text.find(';', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string part = text.substr(pos, end - pos);
-    pos = end + 1;
-    size_t eq = part.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = lower(trim(part.substr(0, eq)));
-    std::string value = part.substr(eq + 1);
+  while (pos < text.size()) {
+    size_t eq = text.find('=', pos);
+    size_t semi = text.find(';', pos);
+    if (eq == std::string::npos || (semi != std::string::npos && semi < eq)) {
+      // A part without "=" says nothing.
+      if (semi == std::string::npos) break;
+      pos = semi + 1;
+      continue;
+    }
+    std::string key = lower(trim(text.substr(pos, eq - pos)));
+    std::string value;
+    pos = eq + 1;
+    if (pos < text.size() && (text[pos] == '"' || text[pos] == '\'')) {
+      // A quoted value runs to the matching quote; a doubled quote stands for itself.
+      char quote = text[pos++];
+      bool closed = false;
+      while (pos < text.size()) {
+        char c = text[pos++];
+        if (c != quote) {
+          value += c;
+        } else if (pos < text.size() && text[pos] == quote) {
+          value += quote;
+          ++pos;
+        } else {
+          closed = true;
+          break;
+        }
+      }
+      if (!closed)
+        throw Error(static_cast<int32_t>(0x80004005u), "The connection string has a quoted value without its closing quote.");
+      size_t next = text.find(';', pos);
+      if (!trim(text.substr(pos, next == std::string::npos ? std::string::npos : next - pos)).empty())
+        throw Error(static_cast<int32_t>(0x80004005u), "The connection string has text after a quoted value.");
+      pos = next == std::string::npos ? text.size() : next + 1;
+    } else {
+      size_t end = text.find(';', pos);
+      if (end == std::string::npos) end = text.size();
+      value = text.substr(pos, end - pos);
+      pos = end + 1;
+    }
     if (key == "provider") {
       out.provider = trim(value);
     } else if (key == "data source") {

@@ -1,5 +1,6 @@
 // OLE DB connection strings: "Key=Value;Key=Value". Keys compare case-insensitively;
-// values are taken as they stand (no quoting), as the providers do for these keys.
+// values stand as written up to the next ";", or are enclosed in double or single quotes
+// (the enclosing quote doubled inside) when they hold a ";" themselves.
 #pragma once
 #include <map>
 #include <optional>

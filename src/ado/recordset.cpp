@@ -32,6 +32,11 @@ void Recordset::requireOpen() const {
 void Recordset::open(const std::string& source, Connection& connection, int cursorType, int lockType) {
   if (open_) throw Error(static_cast<int32_t>(0x800A0E79u), "Operation is not allowed when the object is open.");
   auto db = connection.database();
+  if (cursorType < adOpenForwardOnly || cursorType > adOpenStatic)
+    throw Error(static_cast<int32_t>(0x800A0BB9u), "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another (cursor type " + std::to_string(cursorType) + ").");
+  if (lockType < adLockReadOnly || lockType > 4)
+    throw Error(static_cast<int32_t>(0x800A0BB9u), "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another (lock type " + std::to_string(lockType) + ").");
+  connection.logStatement(source);
   translateErrors([&] {
     auto statement = jet::sql::parse(jet::format::fromUtf8(source));
     const auto* select = std::get_if<jet::sql::Select>(&statement);

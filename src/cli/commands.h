@@ -17,6 +17,8 @@ struct Args {
   bool sort = false;
   bool system = false;
   std::optional<std::string> table;
+  std::optional<std::string> key;   // dedupe: F1,F2,...
+  std::optional<std::string> into;  // dedupe: the new table
 };
 
 using Command = int (*)(const Args&);
@@ -31,6 +33,7 @@ int runTables(const Args& a);
 int runDump(const Args& a);
 int runSql(const Args& a);
 int runCheck(const Args& a);  // 0 clean, 1 problems found or the file cannot be opened
-int runCreate(const Args& a);  // 0 created, 1 refused (bad name, existing file) or failed
+int runCreate(const Args& a);
+int runDedupe(const Args& a);  // 0 the run met no failure, 1 otherwise  // 0 created, 1 refused (bad name, existing file) or failed
 
 }  // namespace cli

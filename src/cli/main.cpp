@@ -4,6 +4,9 @@
 //                                              the canonical dump of the user tables
 //   check FILE [--password P]                  the integrity check (exit 1 on any finding)
 //   create FILE                                a new, empty .mdb (Jet4) or .accdb (Access 2010)
+//   sql FILE "STATEMENT" ...                   statements in order; a final SELECT prints JSON
+//   dedupe FILE --table T --key F1,F2 [--into NEW]
+//                                              the duplicate-removal run, without windows
 // Exit status: 0 everything read; 2 some value or table could not be read; 1 the file
 // could not be opened (a wrong password included) or the command line is wrong.
 #include <iostream>
@@ -27,11 +30,19 @@ constexpr const char* kUsage =
     "  check FILE [--password P]    check pages, maps, row counts, rows and indexes\n"
     "  create FILE                  create a new, empty database: FILE.mdb (Jet4, Access\n"
     "                               2000-2003) or FILE.accdb (Access 2010 and later)\n"
+    "  sql FILE \"STATEMENT\" ...     run statements in order on one connection; a final\n"
+    "                               SELECT prints its rows as canonical JSON\n"
+    "  dedupe FILE --table T --key F1,F2,... [--into NEW]\n"
+    "                               write into NEW (default: T followed by 2) a copy of T\n"
+    "                               in which only the first row of every group of rows\n"
+    "                               with equal F1,F2,... survives; exit 1 on any failure\n"
     "\n"
     "Options:\n"
-    "  --password P   the database password (Jet .mdb files)\n"
+    "  --password P   the database password\n"
     "  --compat       apply the lossy rules that make the dump comparable with mdbtools\n"
-    "  --table T      dump only table T\n"
+    "  --table T      dump only table T; dedupe: the table to read\n"
+    "  --key F1,F2    dedupe: the fields that make two rows duplicates\n"
+    "  --into NEW     dedupe: the name of the new table\n"
     "  --sort         sort the row lines of each table\n"
     "  --system       include the system tables\n"
     "  --help         show this text\n"
@@ -59,6 +70,10 @@ cli::Args parseArgs(int argc, char** argv) {
       a.password = value("--password");
     } else if (arg == "--table") {
       a.table = value("--table");
+    } else if (arg == "--key") {
+      a.key = value("--key");
+    } else if (arg == "--into") {
+      a.into = value("--into");
     } else if (arg == "--compat") {
       a.compat = true;
     } else if (arg == "--sort") {

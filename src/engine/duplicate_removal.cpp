@@ -1,0 +1,252 @@
+#include "engine/duplicate_removal.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+
+#include "ado/connection.h"
+#include "ado/error.h"
+#include "ado/recordset.h"
+#include "ado/type_codes.h"
+#include "db/values.h"
+#include "engine/row_key.h"
+#include "jet/format/text.h"
+#include "shell/trap.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int32_t kObjectMissing = 91;  // "Object variable or With block variable not set"
+
+// Words Jet SQL would read as part of the statement rather than as a column name.
+constexpr std::array<const char*, 40> kReservedWords = {
+    "ADD",    "ALL",    "ALTER",  "AND",   "ANY",    "AS",      "ASC",      "BETWEEN", "BY",    "COLUMN",
+    "CREATE", "DELETE", "DESC",   "DISTINCT", "DROP", "EXISTS", "FROM",     "GROUP",   "HAVING", "IN",
+    "INDEX",  "INNER",  "INSERT", "INTO",  "IS",     "JOIN",    "LEFT",     "LIKE",    "NOT",   "NULL",
+    "ON",     "OR",     "ORDER",  "RIGHT", "SELECT", "SET",     "TABLE",    "TOP",     "UPDATE", "WHERE"};
+
+bool isPlainName(const std::string& name) {
+  if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  std::string upper = name;
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return std::find(kReservedWords.begin(), kReservedWords.end(), upper) == kReservedWords.end();
+}
+
+// Allows one run at a time on the one user-interface thread: a click on "Start Creating"
+// while the run yields to the event loop must not start a second run inside the first.
+class RunGuard {
+ public:
+  RunGuard() : entered_(!running_) {
+    if (entered_) running_ = true;
+  }
+  ~RunGuard() {
+    if (entered_) running_ = false;
+  }
+  RunGuard(const RunGuard&) = delete;
+  RunGuard& operator=(const RunGuard&) = delete;
+  bool entered() const { return entered_; }
+
+ private:
+  static inline bool running_ = false;
+  bool entered_;
+};
+
+template <typename T>
+T& require(const std::unique_ptr<T>& p) {
+  if (!p) throw ado::Error(kObjectMissing, "Object variable or With block variable not set");
+  return *p;
+}
+template <typename T>
+T& require(const std::shared_ptr<T>& p) {
+  if (!p) throw ado::Error(kObjectMissing, "Object variable or With block variable not set");
+  return *p;
+}
+
+// True when the database itself holds a table of that name (names compare as Access
+// compares them), whether or not the table page lists it.
+bool databaseHolds(ado::Connection& connection, const std::string& name) {
+  auto rowset = connection.openSchema(ado::adSchemaTables);
+  auto wanted = jet::format::fromUtf8(name);
+  while (!rowset->eof()) {
+    if (db::SameTableName(ado::toText(rowset->field("TABLE_NAME").value()), wanted)) return true;
+    rowset->moveNext();
+  }
+  return false;
+}
+
+// True when the recordset's column holds no Null and no value twice: only then can its
+// values name single rows. Reads that one column of every row.
+bool valuesAreDistinct(ado::Recordset& rs, size_t column, RunView& view) {
+  std::vector<int32_t> values;
+  rs.moveFirst();
+  for (size_t row = 0; !rs.eof(); ++row, rs.moveNext()) {
+    if ((row & 4095) == 0) view.yield();
+    ado::Variant v = rs.field(column).value();
+    const auto* x = std::get_if<int32_t>(&v);
+    if (!x) return false;
+    values.push_back(*x);
+  }
+  std::sort(values.begin(), values.end());
+  return std::adjacent_find(values.begin(), values.end()) == values.end();
+}
+
+}  // namespace
+
+std::string orderByName(const std::string& identifier) {
+  if (isPlainName(identifier)) return identifier;
+  std::string quoted = "`";
+  for (char c : identifier) quoted += c;  // a back-quote cannot stand in an Access name
+  return quoted + "`";
+}
+
+RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
+  RunSummary summary;
+  RunGuard guard;
+  if (!guard.entered()) return summary;
+  shell::Messages& messages = view.messages();
+  const std::string scratch = kScratchTable;
+
+  // Names that would make the run destroy what it works on: the chosen table would be
+  // dropped before it is copied, or the new table dropped with the scratch table.
+  {
+    std::string name;
+    try {
+      name = in.newName();
+    } catch (...) {
+    }
+    auto proposed = jet::format::fromUtf8(name);
+    if (db::SameTableName(proposed, jet::format::fromUtf8(in.chosenTable))) {
+      messages.show("The new table needs a name of its own: \"" + name +
+                        "\" is the table whose duplicates are being removed. Please enter another name.",
+                    shell::kExclamation, "");
+      return summary;
+    }
+    if (db::SameTableName(proposed, jet::format::fromUtf8(scratch))) {
+      messages.show("\"" + name + "\" is the name of the scratch table used while duplicates are removed. Please enter another name.",
+                    shell::kExclamation, "");
+      return summary;
+    }
+  }
+  summary.ran = true;
+
+  shell::Trap trap(messages, "Form4.PushButton4_Click");
+  std::unique_ptr<ado::Connection> cn;
+  std::shared_ptr<ado::Recordset> rs;
+  trap.step(100, [&] { cn = std::make_unique<ado::Connection>(); });
+  trap.step(102, [&] { rs = std::make_shared<ado::Recordset>(); });
+  if (cn) cn->setStatementLog(in.statementLog);
+  auto execute = [&](const std::string& sql) { return require(cn).execute(sql); };
+
+  trap.step(106, [&] { view.setPointer(kBusyPointer); });
+  trap.step(108, [&] { require(cn).setMode(ado::adModeReadWrite); });
+  trap.step(110, [&] { require(cn).open(in.connectionString()); });
+
+  if (trap.test(112, [&] { return db::IsTableListed(in.newName(), in.listedTables()); }))
+    trap.step(114, [&] { execute("DROP TABLE [" + in.newName() + "]"); });
+  // A scratch table left by an interrupted run is dropped even when the list does not show
+  // it: otherwise the copy below fails and the run works on the old rows.
+  if (trap.test(116, [&] { return db::IsTableListed(scratch, in.listedTables()) || databaseHolds(require(cn), scratch); }))
+    trap.step(118, [&] { execute("DROP TABLE [" + scratch + "]"); });
+  trap.step(120, [&] { execute("SELECT * INTO [" + scratch + "] From [" + in.chosenTable + "]"); });
+
+  // The field scan: the last Long Integer field is the identifier.
+  trap.step(122, [&] { require(rs).open("SELECT * FROM [" + scratch + "];", require(cn), ado::adOpenDynamic, ado::adLockOptimistic); });
+  std::string identifier;
+  bool found = false;
+  size_t identifierIndex = 0;
+  trap.step(124, [&] { found = false; });
+  auto fieldCount = trap.value(126, [&] { return require(rs).fieldCount(); });
+  for (size_t i = 0; i < fieldCount.value_or(0); ++i) {
+    trap.step(128, [&] { view.yield(); });
+    if (trap.test(130, [&] { return require(rs).field(i).type() == ado::adInteger; })) {
+      trap.step(132, [&] {
+        identifier = require(rs).field(i).name();
+        identifierIndex = i;
+      });
+      trap.step(134, [&] { found = true; });
+    }
+  }
+  // A Long Integer field that repeats a value or holds a Null cannot name single rows: the
+  // deletes below would remove the surviving row of a group with its duplicates. The
+  // scratch table is then numbered afresh instead.
+  trap.step(136, [&] {
+    if (found && !valuesAreDistinct(require(rs), identifierIndex, view)) found = false;
+  });
+  trap.step(138, [&] { require(rs).close(); });
+
+  if (trap.test(140, [&] { return !found; })) {
+    trap.step(142, [&] { identifier = kScratchColumn; });
+    trap.step(144, [&] { require(cn).setProperty("Jet OLEDB:Max Locks Per File", ado::Variant{int32_t{1000000000}}); });
+    trap.step(146, [&] {
+      execute("ALTER TABLE [" + scratch + "] ADD COLUMN [" + identifier + "] LONG IDENTITY(1,1)");
+    });
+  }
+  summary.identifier = identifier;
+
+  // The ordered walk over a static snapshot: rows deleted below stay in it.
+  std::unordered_set<std::u16string> seen;
+  trap.step(148, [&] { seen.clear(); });
+  trap.step(150, [&] { require(rs).setCursorLocation(ado::adUseServer); });
+  trap.step(152, [&] {
+    require(rs).open("SELECT " + in.keyFieldList + ",`" + identifier + "` FROM `" + scratch + "` order by " +
+                         orderByName(identifier),
+                     require(cn), ado::adOpenStatic, ado::adLockOptimistic);
+  });
+  long n = 0;
+  trap.step(158, [&] { n = require(rs).recordCount(); });
+  trap.step(160, [&] { view.setProgressMaximum(n); });
+  const std::string ofN = " of " + std::to_string(n);
+  RowKey key;
+  for (long j = 0; j < n; ++j) {
+    trap.step(164, [&] { view.setProgressValue(j + 1); });
+    trap.step(166, [&] { view.setCaption("Processing " + std::to_string(j + 1) + ofN); });
+    trap.step(168, [&] { view.yield(); });
+    trap.step(170, [&] { key.clear(); });
+    auto keyFields = trap.value(172, [&] { return require(rs).fieldCount(); });
+    for (size_t k = 0; k + 1 < keyFields.value_or(0); ++k) {
+      trap.step(174, [&] { view.yield(); });
+      trap.step(176, [&] { key.append(require(rs).field(k).value()); });
+    }
+    if (trap.test(182, [&] { return seen.count(key.packed()) > 0; })) {
+      trap.step(184, [&] {
+        ado::Recordset& r = require(rs);
+        std::string id = jet::format::toUtf8(ado::toText(r.field(r.fieldCount() - 1).value()));
+        execute("delete from `" + scratch + "` where `" + identifier + "`=" + id);
+        ++summary.duplicatesRemoved;
+      });
+    } else {
+      trap.step(186, [&] { seen.insert(key.packed()); });
+    }
+    trap.step(188, [&] { require(rs).moveNext(); });
+    ++summary.rowsRead;
+  }
+  trap.step(192, [&] { require(rs).close(); });
+  trap.step(194, [&] { std::unordered_set<std::u16string>().swap(seen); });
+  trap.step(196, [&] { view.setCaption(shell::kAppTitle); });
+
+  trap.step(198, [&] { execute("SELECT " + in.allFieldList + " INTO [" + in.newName() + "] FROM [" + scratch + "]"); });
+  trap.step(200, [&] { execute("DROP TABLE [" + scratch + "]"); });
+
+  trap.step(202, [&] { require(cn).setCursorLocation(ado::adUseClient); });
+  trap.step(204, [&] { require(rs).open("SELECT * FROM `" + in.newName() + "`;", require(cn), ado::adOpenKeyset, ado::adLockReadOnly); });
+  trap.step(206, [&] {
+    view.showRecordset(rs);
+    summary.rowsWritten = require(rs).recordCount();
+  });
+
+  if (trap.test(208, [&] { return view.windowState() == kWindowMinimized; }))
+    trap.step(208, [&] { view.setWindowState(kWindowNormal); });
+  trap.step(210, [&] { view.setPointer(kDefaultPointer); });
+  trap.step(211, [&] { view.setProgressValue(0); });
+  trap.step(216, [&] { messages.show("Done."); });
+  summary.failures = trap.failures();
+  return summary;
+}
+
+}  // namespace engine
