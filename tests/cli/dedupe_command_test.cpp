@@ -1,0 +1,63 @@
+// quorvane-cli dedupe: the run from the command line on a database made by the tool itself,
+// its summary line and exit status, and the arguments it refuses before touching the file.
+#include <gtest/gtest.h>
+
+#include "support/oracle.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string cli() {
+  if (const char* env = std::getenv("QUORVANE_CLI")) return env;
+  return std::string(QUORVANE_BINARY_DIR) + "/src/cli/quorvane-cli";
+}
+
+testsupport::CommandResult run(const std::string& args) {
+  return testsupport::runCommand(testsupport::shellQuote(cli()) + " " + args + " 2>/dev/null");
+}
+
+std::string makeDatabase(const testsupport::TempDir& dir) {
+  std::string file = (dir.path() / "people.accdb").string();
+  std::string q = testsupport::shellQuote(file);
+  EXPECT_EQ(run("create " + q).exitCode, 0);
+  EXPECT_EQ(run("sql " + q + " \"CREATE TABLE People (ID COUNTER, Name TEXT(20), City TEXT(20))\"" +
+                " \"INSERT INTO People (Name, City) VALUES ('Ann', 'Oslo')\"" +
+                " \"INSERT INTO People (Name, City) VALUES ('Ann', 'Oslo')\"" +
+                " \"INSERT INTO People (Name, City) VALUES ('Ann', NULL)\"" +
+                " \"INSERT INTO People (Name, City) VALUES ('Ann', '')\"")
+                .exitCode,
+            0);
+  return file;
+}
+
+TEST(DedupeCommand, WritesTheNewTableAndSummarises) {
+  testsupport::TempDir dir;
+  std::string q = testsupport::shellQuote(makeDatabase(dir));
+  auto r = run("dedupe " + q + " --table People --key Name,City");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.output.find("rows read 4, duplicates removed 2, rows written 2, "), std::string::npos) << r.output;
+  auto rows = run("sql " + q + " \"SELECT ID FROM People2 ORDER BY ID\"");
+  EXPECT_NE(rows.output.find("[\"1\"],\n[\"3\"]"), std::string::npos) << rows.output;
+  EXPECT_EQ(run("check " + q).exitCode, 0);
+
+  auto named = run("dedupe " + q + " --table People --key Name --into OnlyNames");
+  EXPECT_EQ(named.exitCode, 0);
+  EXPECT_NE(named.output.find("rows written 1,"), std::string::npos) << named.output;
+}
+
+TEST(DedupeCommand, RefusesWhatCannotRunAndSaysSoWithExitOne) {
+  testsupport::TempDir dir;
+  std::string q = testsupport::shellQuote(makeDatabase(dir));
+  EXPECT_EQ(run("dedupe " + q + " --table Nobody --key Name").exitCode, 1);
+  EXPECT_EQ(run("dedupe " + q + " --table People --key Nothing").exitCode, 1);
+  EXPECT_EQ(run("dedupe " + q + " --table People").exitCode, 1);
+  EXPECT_EQ(run("dedupe " + testsupport::shellQuote((dir.path() / "none.mdb").string()) + " --table People --key Name").exitCode, 1);
+  // The chosen table as the new name: refused, nothing written.
+  EXPECT_EQ(run("dedupe " + q + " --table People --key Name --into people").exitCode, 1);
+  auto rows = run("sql " + q + " \"SELECT ID FROM People\"");
+  EXPECT_NE(rows.output.find("[\"4\"]"), std::string::npos) << rows.output;
+  // A listed table of the new name is replaced.
+  EXPECT_EQ(run("dedupe " + q + " --table People --key Name --into People2").exitCode, 0);
+}
+
+}  // namespace
