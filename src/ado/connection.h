@@ -2,10 +2,10 @@
 // connection string. Connections to the same file in one process share one jet::Database.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "ado/error.h"
 #include "ado/variant.h"
@@ -48,11 +48,11 @@ class Connection {
   void close();
   bool isOpen() const { return db_ != nullptr; }
 
-  // When set, every statement text executed or opened as a recordset on this connection
-  // is appended to the log, in order (the log must outlive the connection's use).
-  void setStatementLog(std::vector<std::string>* log) { log_ = log; }
+  // When set, called with every statement text executed or opened as a recordset on this
+  // connection, in order, just before the statement runs.
+  void setStatementObserver(std::function<void(const std::string&)> observer) { observer_ = std::move(observer); }
   void logStatement(const std::string& sql) {
-    if (log_) log_->push_back(sql);
+    if (observer_) observer_(sql);
   }
 
   // The engine database behind the connection (raises if not open).
@@ -63,7 +63,7 @@ class Connection {
   int cursorLocation_ = adUseServer;
   std::shared_ptr<jet::Database> db_;
   std::map<std::string, Variant> properties_;
-  std::vector<std::string>* log_ = nullptr;
+  std::function<void(const std::string&)> observer_;
 };
 
 }  // namespace ado

@@ -140,7 +140,7 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
   std::shared_ptr<ado::Recordset> rs;
   trap.step(100, [&] { cn = std::make_unique<ado::Connection>(); });
   trap.step(102, [&] { rs = std::make_shared<ado::Recordset>(); });
-  if (cn) cn->setStatementLog(in.statementLog);
+  if (cn && in.onStatement) cn->setStatementObserver(in.onStatement);
   auto execute = [&](const std::string& sql) { return require(cn).execute(sql); };
 
   trap.step(106, [&] { view.setPointer(kBusyPointer); });

@@ -26,7 +26,7 @@ struct RunInputs {
   std::string allFieldList;                       // [A], [B], [C]: every field, table order
   std::function<std::string()> newName;           // read afresh by each statement using it
   std::function<std::vector<std::string>()> listedTables;  // the table page's list
-  std::vector<std::string>* statementLog = nullptr;        // optional: every statement sent
+  std::function<void(const std::string&)> onStatement;     // optional: each statement sent
 };
 
 struct RunSummary {
