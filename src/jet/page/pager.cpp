@@ -1,11 +1,9 @@
 #include "jet/page/pager.h"
 
 #include <algorithm>
-#include <array>
 
 #include "jet/error.h"
 #include "jet/io/journal.h"
-#include "jet/page/rc4.h"
 
 namespace jet::page {
 
@@ -16,20 +14,12 @@ constexpr size_t kCachePages = 8192;  // 32 MiB of 4 KB pages
 }  // namespace
 
 Pager::Pager(io::File file, uint32_t pageSize, PageCodec codec)
-    : file_(std::move(file)), pageSize_(pageSize), codec_(codec) {
+    : file_(std::move(file)), pageSize_(pageSize), codec_(std::move(codec)) {
   uint64_t size = file_.size();
   uint64_t count = (size + pageSize_ - 1) / pageSize_;  // a short last page reads zero-padded
   if (count > 0xFFFFFFu) damaged("the file is larger than the format allows");
   pageCount_ = static_cast<uint32_t>(count);
   diskPageCount_ = pageCount_;
-}
-
-void Pager::decode(uint32_t n, PageData& data) const {
-  if (n == 0 || codec_.kind == PageCodec::Kind::Plain) return;
-  uint32_t k = codec_.key ^ n;
-  std::array<uint8_t, 4> key{static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8), static_cast<uint8_t>(k >> 16),
-                             static_cast<uint8_t>(k >> 24)};
-  rc4Apply(key, data);
 }
 
 PageRef Pager::read(uint32_t n) {
@@ -38,7 +28,7 @@ PageRef Pager::read(uint32_t n) {
   if (auto it = cache_.find(n); it != cache_.end()) return it->second;
   auto data = std::make_shared<PageData>(pageSize_);
   file_.readAt(static_cast<uint64_t>(n) * pageSize_, *data);
-  decode(n, *data);
+  decodePage(codec_, n, *data);
   if (cache_.size() >= kCachePages) {
     // Evict in insertion order; pages still held by a caller stay alive through their ref.
     cache_.erase(order_[evictAt_]);
@@ -169,7 +159,7 @@ void Pager::writeCheckpoint() {
   PageData encoded(pageSize_);
   for (uint32_t n : pages) {
     encoded = *dirty_.at(n);
-    decode(n, encoded);
+    encodePage(codec_, n, encoded);  // appended pages too, each with its own page number's key
     file_.writeAt(static_cast<uint64_t>(n) * pageSize_, encoded);
   }
   // Appended pages that were never changed are still in dirty_ (zeroed), so the writes

@@ -16,17 +16,12 @@
 #include <vector>
 
 #include "jet/io/file.h"
+#include "jet/page/page_codec.h"
 
 namespace jet::page {
 
 using PageData = std::vector<uint8_t>;
 using PageRef = std::shared_ptr<const PageData>;
-
-// How pages other than page 0 are stored.
-struct PageCodec {
-  enum class Kind { Plain, JetRc4 } kind = Kind::Plain;
-  uint32_t key = 0;  // JetRc4: the 4-byte key of the header; page n uses key ^ n
-};
 
 class Pager {
  public:
@@ -39,6 +34,9 @@ class Pager {
   // was read, whatever modify() does later.
   PageRef read(uint32_t n);
   io::File& file() { return file_; }
+  // How pages are stored (page_codec.h): every page read is decoded with it, every page
+  // written (changed or appended) encoded.
+  const PageCodec& codec() const { return codec_; }
   // Puts a read-write handle of the same file in place of a read-only one (nothing may be
   // dirty yet). Cached pages stay valid: they are the same file's bytes.
   void replaceFile(io::File file);
@@ -73,7 +71,6 @@ class Pager {
   void setDirtyBudget(size_t pages) { dirtyBudget_ = pages == 0 ? 1 : pages; }
 
  private:
-  void decode(uint32_t n, PageData& data) const;  // RC4 is its own inverse: encodes too
   void requireWritable() const;
   void writeCheckpoint();
 

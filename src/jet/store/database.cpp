@@ -9,6 +9,19 @@
 
 namespace jet {
 
+namespace {
+
+// The Jet database password, a header field. Office-encrypted files keep filler there: their
+// password is checked by the keys it gives (page_codec.h).
+void checkJetPassword(const format::Header& header, std::u16string_view password) {
+  if (header.aceEncrypted) return;
+  std::u16string stored = format::storedPassword(header);
+  if (!stored.empty() && stored != password)
+    throw Error(ErrorKind::WrongPassword, "Not a valid password: the database password does not match.");
+}
+
+}  // namespace
+
 std::shared_ptr<Database> Database::open(const std::filesystem::path& path, const Options& options) {
   // A journal left by a writer that stopped mid-checkpoint puts the file back first.
   io::Journal::recoverIfNeeded(path);
@@ -32,16 +45,9 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& path, cons
   db->layout_ = &format::layoutFor(db->header_.version);
   if (got < db->layout_->pageSize) damaged("the file ends inside its header page");
 
-  if (db->header_.aceEncrypted)
-    throw Error(ErrorKind::Unsupported,
-                "The database is encrypted with a password (Office encryption), which this version cannot open.");
-  std::u16string stored = format::storedPassword(db->header_);
-  if (!stored.empty() && stored != options.password)
-    throw Error(ErrorKind::WrongPassword, "Not a valid password: the database password does not match.");
-
-  page::PageCodec codec;
-  if (db->header_.encodingKey != 0) codec = {page::PageCodec::Kind::JetRc4, db->header_.encodingKey};
-  db->pager_ = std::make_unique<page::Pager>(std::move(file), db->layout_->pageSize, codec);
+  checkJetPassword(db->header_, options.password);
+  page::PageCodec codec = page::chooseCodec(db->header_, options.password);
+  db->pager_ = std::make_unique<page::Pager>(std::move(file), db->layout_->pageSize, std::move(codec));
   if (db->pager_->pageCount() < 3) damaged("the file is too short to hold its catalog");
   return db;
 }
@@ -55,8 +61,10 @@ std::shared_ptr<Database> Database::openShared(const std::filesystem::path& path
   std::lock_guard lock(mutex);
   if (auto it = open.find(key); it != open.end()) {
     if (auto db = it->second.lock()) {
-      std::u16string stored = format::storedPassword(db->header_);
-      if (!stored.empty() && stored != options.password)
+      // The same checks as a first open: the Jet password field, or the keys an encrypted
+      // file's password gives, which must be the ones its pages are read with.
+      checkJetPassword(db->header_, options.password);
+      if (db->header_.aceEncrypted && page::chooseCodec(db->header_, options.password) != db->pager_->codec())
         throw Error(ErrorKind::WrongPassword, "Not a valid password: the database password does not match.");
       return db;
     }
