@@ -23,8 +23,20 @@ std::string cli() {
   return std::string(QUORVANE_BINARY_DIR) + "/src/cli/quorvane-cli";
 }
 
-std::string dumpTables(const std::filesystem::path& file, const std::set<std::u16string>& only) {
-  auto db = jet::Database::open(file, {});
+// A file to run on: its password ("" for none) and the table the run copies, with its fields.
+struct Target {
+  std::string fixture;
+  std::string password;
+  std::string table = "Table1";
+  std::string fields = "[A], [B]";
+};
+
+std::shared_ptr<jet::Database> openTarget(const std::filesystem::path& file, const Target& t) {
+  return jet::Database::open(file, {jet::format::fromUtf8(t.password), false});
+}
+
+std::string dumpTables(const std::filesystem::path& file, const Target& t, const std::set<std::u16string>& only) {
+  auto db = openTarget(file, t);
   std::string out;
   for (const auto& name : only) {
     canon::DumpOptions d;
@@ -36,58 +48,64 @@ std::string dumpTables(const std::filesystem::path& file, const std::set<std::u1
   return out;
 }
 
-std::set<std::u16string> userTables(const std::filesystem::path& file) {
-  auto db = jet::Database::open(file, {});
+std::set<std::u16string> userTables(const std::filesystem::path& file, const Target& t) {
+  auto db = openTarget(file, t);
   std::set<std::u16string> out;
   for (const auto* e : db->catalog().userTables()) out.insert(e->name);
   return out;
 }
 
-// The statements of a run on Table1: copy, number, delete one, copy back, drop the scratch.
-const char* kRun[] = {"SELECT * INTO [TEMP_TABLE_CREATED_BY_MORVANTH] From [Table1]",
-                      "ALTER TABLE [TEMP_TABLE_CREATED_BY_MORVANTH] ADD COLUMN [TEMP_COLUMN_CREATED_BY_MORVANTH] LONG IDENTITY(1,1)",
-                      "delete from `TEMP_TABLE_CREATED_BY_MORVANTH` where `TEMP_COLUMN_CREATED_BY_MORVANTH`=2",
-                      "SELECT [A], [B] INTO [Table1 without duplicates] FROM [TEMP_TABLE_CREATED_BY_MORVANTH]",
-                      "DROP TABLE [TEMP_TABLE_CREATED_BY_MORVANTH]",
-                      "SELECT * FROM [Table1 without duplicates]"};
+// The statements of a run on a table: copy, number, delete one, copy back, drop the scratch.
+std::vector<std::string> runOn(const Target& t) {
+  return {"SELECT * INTO [TEMP_TABLE_CREATED_BY_MORVANTH] From [" + t.table + "]",
+          "ALTER TABLE [TEMP_TABLE_CREATED_BY_MORVANTH] ADD COLUMN [TEMP_COLUMN_CREATED_BY_MORVANTH] LONG IDENTITY(1,1)",
+          "delete from `TEMP_TABLE_CREATED_BY_MORVANTH` where `TEMP_COLUMN_CREATED_BY_MORVANTH`=2",
+          "SELECT " + t.fields + " INTO [" + t.table + " without duplicates] FROM [TEMP_TABLE_CREATED_BY_MORVANTH]",
+          "DROP TABLE [TEMP_TABLE_CREATED_BY_MORVANTH]",
+          "SELECT * FROM [" + t.table + " without duplicates]"};
+}
 
-int runWithFault(const std::filesystem::path& file, uint64_t at, const char* action) {
+int runWithFault(const std::filesystem::path& file, const Target& t, uint64_t at, const char* action) {
   std::string cmd = "QUORVANE_FAULT_AT=" + std::to_string(at) + " QUORVANE_FAULT_ACTION=" + action + " " +
                     testsupport::shellQuote(cli()) + " sql " + testsupport::shellQuote(file.string());
-  for (const char* s : kRun) cmd += " " + testsupport::shellQuote(s);
+  if (!t.password.empty()) cmd += " --password " + testsupport::shellQuote(t.password);
+  for (const auto& s : runOn(t)) cmd += " " + testsupport::shellQuote(s);
   cmd += " >/dev/null";
   return testsupport::runCommand(cmd).exitCode;
 }
 
-void survivesEveryMoment(const std::string& fixture, const char* action) {
+// Every step (or every stride-th, where opening is slow) of the run is the moment of a fault.
+void survivesEveryMoment(const Target& t, const char* action, uint64_t stride = 1) {
+  const std::string& fixture = t.fixture;
+  const std::u16string result = jet::format::fromUtf8(t.table + " without duplicates");
   testsupport::TempDir tmp;
   auto original = testsupport::fixture(fixture);
-  auto before = userTables(original);
-  std::string beforeDump = dumpTables(original, before);
+  auto before = userTables(original, t);
+  std::string beforeDump = dumpTables(original, t, before);
   int moments = 0;
   int cleanRuns = 0;  // a failure some steps survive (the last folder sync) lets a run end well
-  for (uint64_t at = 1; at < 5000 && cleanRuns < 5; ++at) {
+  for (uint64_t at = 1; at < 5000 && cleanRuns < 5; at += stride) {
     auto file = tmp.copyIn(original, "run" + std::filesystem::path(fixture).extension().string());
-    int rc = runWithFault(file, at, action);
+    int rc = runWithFault(file, t, at, action);
     SCOPED_TRACE(fixture + " " + action + " at step " + std::to_string(at));
     // Opening recovers from the journal; the result must be consistent and keep the past.
-    auto db = jet::Database::open(file, {});
+    auto db = openTarget(file, t);
     std::vector<std::string> problems;
     for (const auto& f : jet::check::checkDatabase(*db)) problems.push_back(f.text);
     EXPECT_EQ(problems, std::vector<std::string>{});
     db.reset();
-    EXPECT_EQ(dumpTables(file, before), beforeDump);
-    auto after = userTables(file);
-    for (const auto& t : after)
-      EXPECT_TRUE(before.count(t) || t == u"TEMP_TABLE_CREATED_BY_MORVANTH" || t == u"Table1 without duplicates")
-          << jet::format::toUtf8(t);
+    EXPECT_EQ(dumpTables(file, t, before), beforeDump);
+    auto after = userTables(file, t);
+    for (const auto& name : after)
+      EXPECT_TRUE(before.count(name) || name == u"TEMP_TABLE_CREATED_BY_MORVANTH" || name == result)
+          << jet::format::toUtf8(name);
     std::filesystem::remove(file);
     std::filesystem::remove(file.string() + "-journal");
     std::filesystem::remove(file.parent_path() / (file.stem().string() + (file.extension() == ".mdb" ? ".ldb" : ".laccdb")));
     if (rc == 0) {
       // Past the run's last step (or a step whose failure the engine may ignore): the run
       // is complete.
-      EXPECT_TRUE(after.count(u"Table1 without duplicates"));
+      EXPECT_TRUE(after.count(result));
       EXPECT_FALSE(after.count(u"TEMP_TABLE_CREATED_BY_MORVANTH"));
       ++cleanRuns;
       continue;
@@ -96,18 +114,29 @@ void survivesEveryMoment(const std::string& fixture, const char* action) {
     EXPECT_TRUE(rc == 1 || rc == jet::io::fault::kExitStatus) << "exit status " << rc;
     ++moments;
   }
-  EXPECT_GE(moments, 50) << "the run should take at least 50 steps to the disk; it took " << moments;
+  EXPECT_GE(static_cast<uint64_t>(moments) * stride, 50u) << "the run should take at least 50 steps to the disk";
 }
 
 }  // namespace
 
 TEST(FaultInjection, KilledAtEveryStepOfARunTheFileStaysWhole) {
   REQUIRE_FIXTURES();
-  survivesEveryMoment("V2000/test.mdb", "exit");
-  survivesEveryMoment("V2010/test.accdb", "tear");
+  survivesEveryMoment({"V2000/test.mdb", ""}, "exit");
+  survivesEveryMoment({"V2010/test.accdb", ""}, "tear");
+}
+
+// The journal keeps pages as they are on disk, encrypted: playing it back restores bytes,
+// and the file reopens with its password.
+TEST(FaultInjection, KilledAtEveryStepOfARunAnEncryptedFileStaysWhole) {
+  REQUIRE_FIXTURES();
+  survivesEveryMoment({"password/office-rc4-cryptoapi.accdb", "password", "Table1", "[ID], [Data]"}, "exit");
+  survivesEveryMoment({"password/jet4-rc4-encoded.mdb", "", "test", "[col1], [col2], [col3], [col4], [col5], [col6], [col7]"},
+                      "tear");
+  // Every open of an agile file spins its password key 100,000 times: a sample of the steps.
+  survivesEveryMoment({"password/office-agile.accdb", "password", "Table1", "[ID], [Data]"}, "tear", 3);
 }
 
 TEST(FaultInjection, FullDiskAtEveryStepIsAnErrorAndTheFileStaysWhole) {
   REQUIRE_FIXTURES();
-  survivesEveryMoment("V2007/test.accdb", "enospc");
+  survivesEveryMoment({"V2007/test.accdb", ""}, "enospc");
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/canon_dump.h"
+#include "jet/format/text.h"
 #include "jet/store/database.h"
 #include "support/fixtures.h"
 
@@ -17,8 +18,6 @@ std::string readFile(const std::filesystem::path& p) {
   s << in.rdbuf();
   return s.str();
 }
-
-bool officeEncrypted(const std::string& name) { return name.find("password/office-") == 0; }
 
 // Shows the first differing line, which is what a person needs to find the fault.
 std::string firstDifference(const std::string& a, const std::string& b) {
@@ -39,10 +38,9 @@ TEST(FixtureDump, EveryAccessFileDumpsExactlyAsTheIndependentReaderDoes) {
   REQUIRE_FIXTURES();
   int compared = 0;
   for (const auto& name : testsupport::allFixtureDatabases()) {
-    if (officeEncrypted(name)) continue;  // Office encryption is not read yet
     SCOPED_TRACE(name);
     jet::Database::Options o;
-    if (name == "password/V2000_with-password.mdb") o.password = u"password";
+    o.password = jet::format::fromUtf8(testsupport::fixturePassword(name));
     auto db = jet::Database::open(testsupport::fixture(name), o);
     std::ostringstream out;
     auto result = canon::writeDump(*db, out, {});
@@ -51,7 +49,7 @@ TEST(FixtureDump, EveryAccessFileDumpsExactlyAsTheIndependentReaderDoes) {
     EXPECT_TRUE(out.str() == expected) << firstDifference(out.str(), expected);
     ++compared;
   }
-  EXPECT_GE(compared, 37);
+  EXPECT_GE(compared, 39);
 }
 
 TEST(FixtureDump, CompatFormDropsWhatMdbtoolsCannotExpress) {

@@ -44,15 +44,21 @@ TEST(IndependentReaders, BothReadersSeeWhatWeSeeInEveryFixture) {
     GTEST_SKIP() << "mdbtools or mdb-reader is not installed (scripts/install-deps.sh installs them)";
   int agreed = 0;
   for (const auto& name : testsupport::allFixtureDatabases()) {
-    if (name.find("password/office-") == 0) continue;
     SCOPED_TRACE(name);
-    std::string password = name == "password/V2000_with-password.mdb" ? "password" : "";
+    std::string password = testsupport::fixturePassword(name);
     std::string ours = compatDump(name, password);
     auto reader = testsupport::mdbReaderDump(testsupport::fixture(name), password);
-    auto tools = testsupport::mdbtoolsDump(testsupport::fixture(name));
-    ASSERT_TRUE(reader && tools);
-    std::string exception = knownDisagreement(name);
+    ASSERT_TRUE(reader);
     auto byReader = testsupport::compareDumps(ours, reader->output);
+    if (testsupport::officeEncryptedFixture(name)) {
+      // mdbtools cannot decrypt these; mdb-reader can.
+      EXPECT_EQ(*byReader, "same") << "mdb-reader";
+      ++agreed;
+      continue;
+    }
+    auto tools = testsupport::mdbtoolsDump(testsupport::fixture(name));
+    ASSERT_TRUE(tools);
+    std::string exception = knownDisagreement(name);
     auto byTools = testsupport::compareDumps(ours, tools->output);
     if (exception.empty()) {
       EXPECT_EQ(*byReader, "same") << "mdb-reader";

@@ -14,6 +14,7 @@
 
 #include "cli/canon_dump.h"
 #include "jet/error.h"
+#include "jet/format/text.h"
 #include "jet/store/database.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
@@ -46,11 +47,9 @@ struct Random {
   uint64_t below(uint64_t n) { return next() % n; }
 };
 
-bool skipped(const std::string& name) { return name.find("password/office-") == 0; }
-
 jet::Database::Options optionsFor(const std::string& name) {
   jet::Database::Options o;
-  if (name == "password/V2000_with-password.mdb") o.password = u"password";
+  o.password = jet::format::fromUtf8(testsupport::fixturePassword(name));
   return o;
 }
 
@@ -104,8 +103,7 @@ class DamagedFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testsupport::fixturesDir()) GTEST_SKIP() << "../shared/fixtures is absent; skipping fixture test";
-    for (const auto& name : testsupport::allFixtureDatabases())
-      if (!skipped(name)) names_.push_back(name);
+    names_ = testsupport::allFixtureDatabases();
     ASSERT_FALSE(names_.empty());
   }
 

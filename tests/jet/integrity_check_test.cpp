@@ -123,9 +123,7 @@ TEST(IntegrityCheck, EveryRealFixtureIsClean) {
   REQUIRE_FIXTURES();
   int checked = 0;
   for (const auto& name : testsupport::allFixtureDatabases()) {
-    if (name.find("password/office-") == 0) continue;  // Office encryption: cannot be opened
-    std::string password = name.find("with-password") != std::string::npos ? "password" : "";
-    auto db = openDb(testsupport::fixture(name), password);
+    auto db = openDb(testsupport::fixture(name), testsupport::fixturePassword(name));
     auto findings = jet::check::checkDatabase(*db);
     EXPECT_TRUE(findings.empty()) << name << ":\n" << describe(findings);
     ++checked;

@@ -33,6 +33,12 @@ std::vector<std::string> allFixtureDatabases() {
   return out;
 }
 
+bool officeEncryptedFixture(const std::string& relative) { return relative.rfind("password/office-", 0) == 0; }
+
+std::string fixturePassword(const std::string& relative) {
+  return relative == "password/V2000_with-password.mdb" || officeEncryptedFixture(relative) ? "password" : "";
+}
+
 std::optional<fs::path> toolsDir() {
   fs::path dir = sharedDir() / "tools";
   std::error_code ec;

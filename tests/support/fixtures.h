@@ -16,6 +16,13 @@ std::filesystem::path fixture(const std::string& relative);
 // Every database file under the fixtures folder (relative paths, sorted).
 std::vector<std::string> allFixtureDatabases();
 
+// The password a fixture opens with, as the fixtures' README gives it: "password" for the
+// Jet file with a database password and the two Office-encrypted files, else "".
+std::string fixturePassword(const std::string& relative);
+// The fixtures that Office encryption protects (only mdb-reader among the independent
+// readers opens them).
+bool officeEncryptedFixture(const std::string& relative);
+
 // The tools folder (../shared/tools) and whether the independent readers can run.
 std::optional<std::filesystem::path> toolsDir();
 

@@ -8,6 +8,7 @@
 #include "jet/store/database.h"
 #include "jet/store/row_deleter.h"
 #include "jet/store/row_inserter.h"
+#include "jet/store/system_tables.h"
 #include "jet/store/table_reader.h"
 
 namespace jet {
@@ -47,6 +48,19 @@ Bytes databaseOwner(Database& db) {
   damaged("the catalog has no MSysDb row naming the database owner");
 }
 
+// The owner as permission rows store it: usually the Owner bytes themselves. But a file
+// encrypted after it was made keeps its catalog's Owner bytes masked with the key of before
+// (encrypting rewrote the header's password field, which the mask key comes from), while its
+// permission rows were masked anew. ACE files know one user, Admin: there an Owner that does
+// not unmask to a known SID stands for Admin, masked with the current key.
+Bytes permissionOwner(Database& db, const Bytes& owner) {
+  auto plain = format::applySidMask(db.header(), owner);
+  if (!format::isAce(db.version()) || plain == systables::sidBytes(systables::Sid::Admin) ||
+      plain == systables::sidBytes(systables::Sid::Engine))
+    return owner;
+  return format::applySidMask(db.header(), systables::sidBytes(systables::Sid::Admin));
+}
+
 }  // namespace
 
 void addTableToCatalog(Database& db, std::u16string_view name, uint32_t tdefPage) {
@@ -70,6 +84,7 @@ void addTableToCatalog(Database& db, std::u16string_view name, uint32_t tdefPage
 
   // Permission rows, from the inheritable rows of the Tables container.
   std::vector<Bytes> sids;
+  Bytes creator = permissionOwner(db, owner);
   {
     RowCursor c(db, kAcesPage);
     const auto& def = c.def();
@@ -84,7 +99,7 @@ void addTableToCatalog(Database& db, std::u16string_view name, uint32_t tdefPage
       auto bytes = std::get_if<Bytes>(&s);
       if (!bytes) continue;
       Bytes stored = *bytes;
-      if (format::applySidMask(db.header(), stored) == kCreatorSid) stored = owner;
+      if (format::applySidMask(db.header(), stored) == kCreatorSid) stored = creator;
       if (std::find(sids.begin(), sids.end(), stored) == sids.end()) sids.push_back(stored);
     }
   }
