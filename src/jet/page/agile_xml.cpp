@@ -53,7 +53,7 @@ class Reader {
     for (;;) {
       skipSpace();
       if (at_ >= s_.size() || s_[at_] == '\0') break;
-      if (s_[at_] != '<') bad("holds text outside its elements");
+      if (s_[at_] != '<') bad("holds text between its elements");
       ++at_;
       if (peek() == '/') {
         ++at_;

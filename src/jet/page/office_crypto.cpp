@@ -1,5 +1,6 @@
 #include "jet/page/office_crypto.h"
 
+#include <cstdio>
 #include <string>
 
 #include "jet/error.h"
@@ -54,6 +55,12 @@ ByteSpan fieldBytes(ByteSpan b, size_t at, size_t size, const char* what) {
   return b.subspan(at, size);
 }
 
+std::string hex(uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%X", v);
+  return buf;
+}
+
 Bytes passwordBytes(std::u16string_view password) {
   if (password.size() > kMaxPasswordChars) password = password.substr(0, kMaxPasswordChars);
   Bytes out;
@@ -77,8 +84,8 @@ PageCodec cryptoApiCodec(ByteSpan info, uint32_t encodingKey, std::u16string_vie
   uint32_t algorithm = format::le32(header, 8);
   uint32_t hash = format::le32(header, 12);
   uint32_t keyBits = format::le32(header, 16);
-  if (algorithm != kAlgRc4 && algorithm != 0) unsupported("the CryptoAPI algorithm " + std::to_string(algorithm));
-  if (hash != kAlgSha1 && hash != 0) unsupported("the CryptoAPI hash " + std::to_string(hash));
+  if (algorithm != kAlgRc4 && algorithm != 0) unsupported("the CryptoAPI algorithm " + hex(algorithm));
+  if (hash != kAlgSha1 && hash != 0) unsupported("the CryptoAPI hash " + hex(hash));
   if (keyBits == 0) {
     // No size given: the provider's default, 40 bits for the "Base" provider, else 128.
     std::u16string provider;
