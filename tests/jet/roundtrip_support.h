@@ -22,13 +22,12 @@ struct OpenFixture {
   std::shared_ptr<jet::Database> db;
 };
 
-// Every fixture but the two Office-encrypted ones, which the engine cannot open yet.
+// Every fixture, each opened with its password.
 inline std::vector<OpenFixture> openAllFixtures() {
   std::vector<OpenFixture> out;
   for (const auto& rel : testsupport::allFixtureDatabases()) {
-    if (rel.find("office-") != std::string::npos) continue;
     jet::Database::Options o;
-    if (rel.find("with-password") != std::string::npos) o.password = u"password";
+    o.password = jet::format::fromUtf8(testsupport::fixturePassword(rel));
     out.push_back({rel, jet::Database::open(testsupport::fixture(rel), o)});
   }
   return out;
