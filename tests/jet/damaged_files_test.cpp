@@ -103,7 +103,11 @@ class DamagedFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testsupport::fixturesDir()) GTEST_SKIP() << "../shared/fixtures is absent; skipping fixture test";
-    names_ = testsupport::allFixtureDatabases();
+    // Not the agile-encrypted file: each of the ~180 opens would spin its password key
+    // 100,000 times, and its pages go through the same decoders as the RC4-encrypted
+    // ones (its encryption header is damaged in page_codec_test).
+    for (const auto& name : testsupport::allFixtureDatabases())
+      if (name != "password/office-agile.accdb") names_.push_back(name);
     ASSERT_FALSE(names_.empty());
   }
 

@@ -1,5 +1,5 @@
-// RC4, as the Access formats use it: the header mask, "encoded" Jet pages, SID masking.
-// Backed by OpenSSL's legacy provider.
+// RC4, as the Access formats use it: the header mask, "encoded" Jet pages, Office RC4
+// CryptoAPI pages, SID masking. Backed by OpenSSL's legacy provider.
 #pragma once
 #include <cstdint>
 #include <span>
