@@ -242,7 +242,10 @@ TEST(EncryptedFiles, ADuplicateRemovalRunWritesEncryptedPagesThatMdbReaderReads)
     EXPECT_EQ(check.exitCode, 0) << check.output;
     EXPECT_EQ(check.output, "OK\n");
     std::set<std::u16string> tables;
-    for (const auto* e : openWith(file, password)->catalog().userTables()) tables.insert(e->name);
+    {
+      auto db = openWith(file, password);
+      for (const auto* e : db->catalog().userTables()) tables.insert(e->name);
+    }
     EXPECT_EQ(tables, (std::set<std::u16string>{table, u"T2"}));
     EXPECT_EQ(dump(file, password, table), sourceBefore);
     std::vector<std::string> expectedRows = sourceRows;
