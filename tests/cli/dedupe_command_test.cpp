@@ -2,6 +2,7 @@
 // its summary line and exit status, and the arguments it refuses before touching the file.
 #include <gtest/gtest.h>
 
+#include "support/fixtures.h"
 #include "support/oracle.h"
 #include "support/temp_dir.h"
 
@@ -58,6 +59,46 @@ TEST(DedupeCommand, RefusesWhatCannotRunAndSaysSoWithExitOne) {
   EXPECT_NE(rows.output.find("[\"4\"]"), std::string::npos) << rows.output;
   // A listed table of the new name is replaced.
   EXPECT_EQ(run("dedupe " + q + " --table People --key Name --into People2").exitCode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The whole run on copies of the encrypted files Access made: the new table is written
+// through the page codec, and mdb-reader, given the password, reads the file as we do.
+TEST(DedupeCommand, RunsOnEncryptedFilesWithThePassword) {
+  REQUIRE_FIXTURES();
+  struct Case {
+    const char* file;
+    const char* table;
+    const char* key;
+    const char* duplicate;  // an INSERT that repeats an existing row's key
+    bool protectedByPassword;  // the RC4-encoded Jet file opens with any password, as in Jet
+  };
+  for (const Case& c : {Case{"office-agile.accdb", "Table1", "Data", "INSERT INTO Table1 (Data) VALUES ('Two')", true},
+                        Case{"office-rc4-cryptoapi.accdb", "Table1", "Data", "INSERT INTO Table1 (Data) VALUES ('Two')", true},
+                        Case{"jet4-rc4-encoded.mdb", "test", "col1", "INSERT INTO test (col1) VALUES ('some data')", false}}) {
+    SCOPED_TRACE(c.file);
+    testsupport::TempDir dir;
+    auto copy = dir.copyIn(*testsupport::fixturesDir() / "password" / c.file);
+    std::string q = testsupport::shellQuote(copy.string());
+    ASSERT_EQ(run("sql " + q + " --password password \"" + c.duplicate + "\"").exitCode, 0);
+    auto r = run("dedupe " + q + " --password password --table " + c.table + " --key " + c.key);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.output.find("duplicates removed 1,"), std::string::npos) << r.output;
+    if (c.protectedByPassword) {
+      EXPECT_NE(run("dedupe " + q + " --password wrong --table " + c.table + " --key " + c.key).exitCode, 0);
+    }
+    EXPECT_EQ(run("check " + q + " --password password").exitCode, 0);
+    std::string ours = run("dump --compat " + q + " --password password").output;
+    ASSERT_NE(ours.find(std::string("\"") + c.table + "2\""), std::string::npos);
+    if (auto reader = testsupport::mdbReaderDump(copy, "password")) {
+      EXPECT_EQ(testsupport::compareDumps(ours, reader->output), "same");
+    } else {
+      std::cout << "[ note ] mdb-reader not installed: not compared\n";
+    }
+  }
 }
 
 }  // namespace
