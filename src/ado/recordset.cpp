@@ -119,6 +119,14 @@ void Recordset::moveFirst() {
   loaded_ = false;
 }
 
+void Recordset::setAbsolutePosition(long position) {
+  if (position < 1 || position > recordCount())
+    throw Error(kNoCurrent, "Either BOF or EOF is True, or the current record has been deleted.");
+  if (static_cast<size_t>(position - 1) == position_) return;
+  position_ = static_cast<size_t>(position - 1);
+  loaded_ = false;
+}
+
 long Recordset::recordCount() const {
   requireOpen();
   return static_cast<long>(inMemory_ ? memory_.size() : rows_.size());

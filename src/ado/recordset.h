@@ -63,6 +63,9 @@ class Recordset {
   void moveNext();
   void moveFirst();
   long recordCount() const;
+  // The current row by its 1-based position, as ADO's AbsolutePosition: lets a grid read
+  // rows in any order. Raises when the position is outside 1..recordCount().
+  void setAbsolutePosition(long position);
   int cursorType() const { return cursorType_; }
   int lockType() const { return lockType_; }
 

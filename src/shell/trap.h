@@ -9,6 +9,7 @@
 // A failing test() answers true, so the handler enters the block the test guards.
 #pragma once
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -28,6 +29,7 @@ class Trap {
   bool step(int label, F&& statement) {
     label_ = label;
     try {
+      inject();
       std::forward<F>(statement)();
       return true;
     } catch (...) {
@@ -41,6 +43,7 @@ class Trap {
   auto value(int label, F&& statement) -> std::optional<std::invoke_result_t<F>> {
     label_ = label;
     try {
+      inject();
       return std::forward<F>(statement)();
     } catch (...) {
       report(std::current_exception());
@@ -53,6 +56,7 @@ class Trap {
   bool test(int label, F&& condition) {
     label_ = label;
     try {
+      inject();
       return static_cast<bool>(std::forward<F>(condition)());
     } catch (...) {
       report(std::current_exception());
@@ -66,8 +70,20 @@ class Trap {
   int failures() const { return failures_; }
   const std::string& procedure() const { return procedure_; }
 
+  // For tests: a function called with the procedure and label before every statement of
+  // every trap; what it throws counts as that statement's failure. Empty by default.
+  using FaultInjector = std::function<void(const std::string& procedure, int label)>;
+  static void setFaultInjector(FaultInjector injector) { injector_() = std::move(injector); }
+
  private:
   void report(std::exception_ptr error);
+  void inject() const {
+    if (injector_()) injector_()(procedure_, label_);
+  }
+  static FaultInjector& injector_() {
+    static FaultInjector injector;
+    return injector;
+  }
 
   Messages& messages_;
   std::string procedure_;

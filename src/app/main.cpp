@@ -1,0 +1,41 @@
+// quorvane: the wizard. The database page is the start-up window; closing any page ends
+// the program. Side files are looked for beside the executable.
+#include <QApplication>
+#include <QStyleFactory>
+
+#include "db/access_check.h"
+#include "pages/wizard.h"
+#include "shell/box_messages.h"
+#include "shell/file_dialog.h"
+#include "shell/home_page.h"
+#include "shell/settings.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setApplicationName(QStringLiteral("Quorvane"));
+  QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
+  // The program ends when a page is closed, not when the last window happens to be hidden.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  shell::BoxMessages messages;
+  shell::Settings settings;
+  shell::DesktopBrowser browser;
+  shell::QtFileDialog fileDialog;
+  db::WineAccessProbe accessProbe;
+
+  pages::Services services;
+  services.messages = &messages;
+  services.settings = &settings;
+  services.browser = &browser;
+  services.fileDialog = &fileDialog;
+  services.accessProbe = &accessProbe;
+  services.programFolder = QCoreApplication::applicationDirPath();
+  services.endProgram = [] { QCoreApplication::exit(0); };
+
+  pages::Wizard wizard(std::move(services));
+  wizard.start();
+  if (wizard.ended()) return 0;
+  return QApplication::exec();
+}
