@@ -11,6 +11,14 @@ namespace shell {
 
 namespace {
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+// Readable and writable by the owner, and by nobody else.
+bool ownerOnly(const QString& path) {
+  const QFileDevice::Permissions p = QFile::permissions(path);
+  return (p & kOthers) == 0 && (p & kOwnerOnly) == kOwnerOnly;
+}
 
 // Creates the file empty and owner-only before anything is written into it; the store
 // then replaces it keeping those permissions.
@@ -38,10 +46,10 @@ std::string Settings::GetSetting(const std::string& key, const std::string& fall
 
 void Settings::SaveSetting(const std::string& key, const std::string& value) {
   const QString path = store_->fileName();
-  if (!QFileInfo::exists(path) || QFile::permissions(path) != kOwnerOnly) prepareOwnerOnly(path);
+  if (!QFileInfo::exists(path) || !ownerOnly(path)) prepareOwnerOnly(path);
   store_->setValue(QString::fromStdString(key), QString::fromStdString(value));
   store_->sync();
-  if (QFile::permissions(path) != kOwnerOnly) QFile::setPermissions(path, kOwnerOnly);
+  if (!ownerOnly(path)) QFile::setPermissions(path, kOwnerOnly);
 }
 
 QString Settings::fileName() const { return store_->fileName(); }
