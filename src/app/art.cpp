@@ -126,6 +126,8 @@ QImage paintSplash() {
   p.drawLine(QPointF(244, 28 + 4 * 24 + 9), QPointF(456, 28 + 4 * 24 + 9));
 
   p.drawImage(QPointF(34, 52), shell::paintAppIcon(96));
+  // A white foot, on which the splash's check box sits.
+  p.fillRect(QRect(0, h - 8, w, 8), Qt::white);
   QFont title(QStringLiteral("Arial"));
   title.setBold(true);
   title.setPixelSize(44);

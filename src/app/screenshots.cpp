@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QListWidget>
 #include <QSettings>
 #include <QStyleFactory>
@@ -18,6 +20,7 @@
 #include "pages/form3.h"
 #include "pages/form4.h"
 #include "pages/wizard.h"
+#include "shell/pointer.h"
 #include "shell/splash.h"
 #include "shell/yield.h"
 
@@ -129,6 +132,16 @@ int main(int argc, char** argv) {
   pages::Form4& f4 = wizard.form4();
   f4.PushButton4_Click();
   ok = save(f4, out + "/form4.png") && ok;
+
+  // The hand cursor, four times its size on a light ground.
+  if (auto hand = shell::loadCursorFile(folder + "/HAND-M.CUR")) {
+    QImage big(128, 128, QImage::Format_RGB32);
+    big.fill(QColor(0xdd, 0xe6, 0xf2));
+    QPainter p(&big);
+    p.drawPixmap(QRect(0, 0, 128, 128), hand->pixmap());
+    p.end();
+    ok = big.save(out + "/hand-cursor.png") && ok;
+  }
 
   QDir(folder).removeRecursively();
   return ok ? 0 : 1;

@@ -12,6 +12,7 @@
 #include "db/values.h"
 #include "pages/form2.h"
 #include "pages/list_widget_box.h"
+#include "pages/page_controls.h"
 #include "pages/wizard.h"
 #include "shell/app_icon.h"
 #include "shell/looks.h"
@@ -30,21 +31,13 @@ void whiteBackground(QWidget* w) {
   w->setAutoFillBackground(true);
 }
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption, QRect where) {
-  auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setFont(shell::arialBold(11.25));
-  b->setGeometry(where);
-  return b;
-}
-
 std::string text(const QLineEdit* box) { return box->text().toStdString(); }
 }  // namespace
 
 Form1::Form1(Wizard& wizard) : Page(wizard, "Form1", 8040, 2580) {
   using shell::twipsRect;
   whiteBackground(this);
-  PushButton4 = button(this, "PushButton4", "Help", twipsRect(120, 120, 7800, 405));
+  PushButton4 = makeButton(this, "PushButton4", "Help", twipsRect(120, 120, 7800, 405));
 
   Frame1 = new QGroupBox(QStringLiteral("Access Database"), this);
   Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -60,7 +53,7 @@ Form1::Form1(Wizard& wizard) : Page(wizard, "Form1", 8040, 2580) {
   Text1->setObjectName(QStringLiteral("Text1"));
   Text1->setGeometry(twipsRect(2280, 300, 4575, 345));
 
-  PushButton5 = button(Frame1, "PushButton5", "...", twipsRect(6960, 300, 570, 345));
+  PushButton5 = makeButton(Frame1, "PushButton5", "...", twipsRect(6960, 300, 570, 345));
 
   lblPassword = new QLabel(QStringLiteral("Password (if required):"), Frame1);
   lblPassword->setObjectName(QStringLiteral("lblPassword"));
@@ -73,8 +66,8 @@ Form1::Form1(Wizard& wizard) : Page(wizard, "Form1", 8040, 2580) {
   Text2->setEchoMode(QLineEdit::Password);
   Text2->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // '*'
 
-  PushButton1 = button(this, "PushButton1", "Load Sample/Example Database", twipsRect(120, 2055, 3840, 405));
-  PushButton3 = button(this, "PushButton3", "Next >", twipsRect(4080, 2055, 3840, 405));
+  PushButton1 = makeButton(this, "PushButton1", "Load Sample/Example Database", twipsRect(120, 2055, 3840, 405));
+  PushButton3 = makeButton(this, "PushButton3", "Next >", twipsRect(4080, 2055, 3840, 405));
 
   // Focus order: path, Next, Help, password, browse, sample.
   QWidget::setTabOrder(Text1, PushButton3);
