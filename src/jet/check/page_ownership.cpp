@@ -2,7 +2,8 @@
 // map (page 1, row 0; bit set = free), never both.
 //
 // What Access-made files show (the fixtures), and so what is not a fault:
-// * Page 0 (header) and page 1 (the global free map's holder) are owned by the file.
+// * Page 0 (header) and page 1 (the global free map's holder) are owned by the file, and so
+//   are the bitmap pages of the global free map once it is a reference map (large files).
 // * Map holders are shared: in every Jet4/ACE file made by the engine, MSysObjects,
 //   MSysACEs, MSysQueries and MSysRelationships keep their maps in rows of one page (page 6;
 //   Jet3 V1997/test.mdb: MSysACEs, MSysQueries, MSysRelationships on page 12). So a holder
@@ -148,7 +149,10 @@ void checkPageOwnership(Database& db, const std::vector<CheckedTable>& tables, F
 
   std::set<uint32_t> freePages;
   try {
-    for (uint32_t p : readMap(db, format::RowPointer{1, 0}).pages) freePages.insert(p);
+    auto global = readMap(db, format::RowPointer{1, 0});
+    for (uint32_t p : global.pages) freePages.insert(p);
+    // A large file's map is a reference map; its bitmap pages belong to it.
+    for (uint32_t p : global.bitmapPages) c.owners[p].insert("the global free map");
   } catch (const Error& e) {
     out.add(FindingKind::Structure, std::string("the global free map cannot be read: ") + e.what());
     return;

@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "jet/format/text.h"
+#include "jet/format/row_encode.h"
+#include "jet/store/bulk_rows.h"
 #include "jet/store/column_add.h"
 #include "jet/store/database.h"
 #include "jet/store/row_deleter.h"
@@ -89,8 +91,29 @@ long selectInto(Database& db, const Select& s) {
       where.emplace(w, literalValue(s.where->value, def->columns[w]));
     }
     uint32_t target = createTable(db, *s.into, columns);
-    RowInserter inserter(db, target);
+    auto targetDef = db.tableDef(target);
+    bool stored = true;
+    for (size_t k = 0; k < cols.size(); ++k) stored = stored && storedBytesFit(def->columns[cols[k]], targetDef->columns[k]);
     RowCursor cursor(db, sourcePage);
+    if (stored) {
+      // The usual case: every cell keeps its stored bytes; rows fill new pages in order.
+      const auto& L = db.layout();
+      PageFiller filler(db, target, targetDef->ownedMap, targetDef->freeMap);
+      std::vector<format::RowValue> cells(cols.size());
+      while (cursor.next()) {
+        if (where && !(cursor.value(cursor.def().columns[where->first]) == where->second)) continue;
+        for (size_t k = 0; k < cols.size(); ++k)
+          copyStoredCell(db, cursor.row(), def->columns[cols[k]], target, *targetDef, targetDef->columns[k], cells[k]);
+        auto row = format::encodeRow(*targetDef, cells, L);
+        if (row.size() > 4060) throw Error(ErrorKind::InvalidArgument, "The record is too large (more than 4060 bytes).");
+        filler.add(row);
+        ++rows;
+      }
+      filler.finish();
+      writeTableCounters(db, target, static_cast<uint32_t>(rows), targetDef->autoNumber);
+      return;
+    }
+    RowInserter inserter(db, target);
     while (cursor.next()) {
       if (where && !(cursor.value(cursor.def().columns[where->first]) == where->second)) continue;
       std::vector<Value> values;

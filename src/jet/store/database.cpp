@@ -98,6 +98,7 @@ void Database::beginWrite() {
 void Database::endWrite(bool ok, bool changesCatalog) {
   if (!ok) {
     pager_->rollbackStatement();
+    forgetAllocationState();
     invalidate();
     return;
   }
@@ -109,6 +110,7 @@ void Database::endWrite(bool ok, bool changesCatalog) {
       // The file is as it was at the last checkpoint; forget what could not be written so
       // that memory and file agree again.
       pager_->discard();
+      forgetAllocationState();
       invalidate();
       throw;
     }

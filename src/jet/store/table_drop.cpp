@@ -107,8 +107,8 @@ void dropTable(Database& db, std::u16string_view name) {
   removeTableFromCatalog(db, id);
   for (uint32_t p : pages) {
     if (p <= 1 || std::find(chain.begin(), chain.end(), p) != chain.end()) continue;
-    auto& page = db.pager().modify(p);
-    std::fill(page.begin(), page.end(), 0);  // holds nothing now; allocation may reuse it
+    // Freed, not cleared (as Access frees pages): rewriting every page of a large table
+    // would cost a journal image and a write each. This process reuses it (free_map.h).
     freemap::freePage(db, p);
   }
   for (uint32_t p : chain) {
