@@ -6,6 +6,7 @@
 #include "jet/sql/executor.h"
 #include "jet/sql/statement.h"
 #include "jet/store/database.h"
+#include "jet/store/row_snapshot.h"
 #include "jet/store/table_reader.h"
 
 namespace ado {
@@ -42,14 +43,17 @@ void Recordset::open(const std::string& source, Connection& connection, int curs
     const auto* select = std::get_if<jet::sql::Select>(&statement);
     if (!select || select->into)
       throw jet::Error(jet::ErrorKind::SqlSyntax, "A recordset can only be opened on a SELECT statement.");
-    auto result = jet::sql::query(*db, *select);
-    def_ = result.def;
+    auto result = jet::sql::query(*db, *select, cursorType == adOpenStatic);
     columns_.clear();
     for (size_t i : result.columns) {
-      const auto& c = def_->columns[i];
+      const auto& c = result.def->columns[i];
       columns_.push_back(Column{jet::format::toUtf8(c.name), dataTypeOf(c), i});
     }
     rows_ = std::move(result.rows);
+    snapshot_ = std::move(result.snapshot);
+    scanOrder_ = std::move(result.scanOrder);
+    // A snapshot needs no definition: it keeps its own copy of the columns.
+    def_ = snapshot_ ? nullptr : result.def;
   });
   db_ = db;
   cursorType_ = cursorType;
@@ -77,6 +81,8 @@ void Recordset::close() {
   requireOpen();
   open_ = false;
   rows_.clear();
+  snapshot_.reset();
+  scanOrder_.clear();
   memory_.clear();
   current_.clear();
   db_.reset();
@@ -126,6 +132,14 @@ long Recordset::recordCount() const {
 
 void Recordset::loadRow() const {
   current_.assign(columns_.size(), Variant{});
+  if (snapshot_) {
+    size_t row = scanOrder_.empty() ? position_ : scanOrder_[position_];
+    translateErrors([&] {
+      for (size_t i = 0; i < columns_.size(); ++i) current_[i] = snapshot_->value(row, i);
+    });
+    loaded_ = true;
+    return;
+  }
   translateErrors([&] {
     jet::page::PageRef keep;
     auto row = jet::rowAt(*db_, *def_, rows_[position_], keep);

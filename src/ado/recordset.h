@@ -1,6 +1,8 @@
-// ado::Recordset: the rows of a SELECT or a schema rowset, read one at a time. A table
-// recordset is a snapshot of row locations taken when it opens; values are decoded from
-// the file when the current row is read.
+// ado::Recordset: the rows of a SELECT or a schema rowset, read one at a time. A static
+// cursor (adOpenStatic) copies the chosen columns of every row when it opens, compactly
+// (jet/store/row_snapshot.h): later changes to the table, deletes included, do not change
+// what it shows. Other cursors keep the row locations found when they open and decode a
+// row's values from the file when it becomes current (opening costs one scan, no decoding).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,7 @@
 
 namespace jet {
 class Database;
+class RowSnapshot;
 struct RowLocation;
 namespace format {
 struct TableDef;
@@ -89,6 +92,8 @@ class Recordset {
   std::shared_ptr<jet::Database> db_;
   std::shared_ptr<const jet::format::TableDef> def_;
   std::vector<jet::RowLocation> rows_;
+  std::shared_ptr<jet::RowSnapshot> snapshot_;  // static cursors
+  std::vector<uint32_t> scanOrder_;             // snapshot row of each position (empty: the same)
   // Schema rowsets.
   std::vector<std::vector<Variant>> memory_;
   bool inMemory_ = false;

@@ -44,6 +44,9 @@ class Database {
   const Catalog& catalog();
   // The definition that starts at a TDEF page, cached.
   std::shared_ptr<const format::TableDef> tableDef(uint32_t tdefPage);
+  // After a definition's row count or AutoNumber counter was written in place: the cached
+  // definition says the same (without decoding the definition again).
+  void setCachedCounters(uint32_t tdefPage, uint32_t rowCount, uint32_t autoNumber);
   // The bytes of a definition chain, concatenated.
   std::vector<uint8_t> tableDefBytes(uint32_t tdefPage);
 

@@ -39,8 +39,11 @@ void deleteRow(Database& db, uint32_t tdefPage, RowLocation at) {
     }
   }
   format::deleteRow(db.pager().modify(at.page), at.slot, L);
-  auto current = db.tableDef(tdefPage);
-  writeTableCounters(db, tdefPage, current->rowCount > 0 ? current->rowCount - 1 : 0, current->autoNumber);
+  def = db.tableDef(tdefPage);  // the counters as they are now
+  uint32_t rowCount = def->rowCount > 0 ? def->rowCount - 1 : 0;
+  uint32_t autoNumber = def->autoNumber;
+  def.reset();  // unshared, the cached definition's counters change in place
+  writeTableCounters(db, tdefPage, rowCount, autoNumber);
 }
 
 }  // namespace jet
