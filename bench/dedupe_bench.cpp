@@ -2,7 +2,8 @@
 // fixed content (bench/people_table.h), once on a Jet4 .mdb and once on an ACE .accdb.
 // Prints seconds per phase, rows read, duplicates removed, rows written and peak memory
 // (each run in a process of its own, so that each peak is its own).
-//   quorvane-dedupe-bench [--rows N] [--keep DIR]
+//   quorvane-dedupe-bench [--rows N] [--keep DIR] [--generate-only | --replay-only]
+// (--keep leaves the files in DIR; --replay-only runs on the files a --generate-only left there.)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -193,20 +194,28 @@ bool inChild(F&& f) {
 int main(int argc, char** argv) {
   bench::PeopleOptions options;
   fs::path keep;
+  bool generate = true, run = true;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) options.rows = std::stoul(argv[++i]);
     else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) keep = argv[++i];
+    else if (!std::strcmp(argv[i], "--generate-only")) run = false;
+    else if (!std::strcmp(argv[i], "--replay-only")) generate = false;
     else {
-      std::fprintf(stderr, "usage: quorvane-dedupe-bench [--rows N] [--keep DIR]\n");
+      std::fprintf(stderr, "usage: quorvane-dedupe-bench [--rows N] [--keep DIR] [--generate-only | --replay-only]\n");
       return 2;
     }
   }
   fs::path dir = keep.empty() ? fs::temp_directory_path() / ("quorvane-dedupe-bench-" + std::to_string(getpid())) : keep;
-  fs::remove_all(dir);
+  if (!generate && keep.empty()) {
+    std::fprintf(stderr, "--replay-only needs --keep DIR\n");
+    return 2;
+  }
+  if (generate) fs::remove_all(dir);
   fs::create_directories(dir);
   std::vector<fs::path> files{dir / "people.mdb", dir / "people.accdb"};
   bool ok = true;
   for (const auto& f : files) {
+    if (!generate) break;
     ok = ok && inChild([&] {
       auto t = Clock::now();
       jet::createDatabase(f, *jet::versionForExtension(f));
@@ -215,7 +224,7 @@ int main(int argc, char** argv) {
                   std::chrono::duration<double>(Clock::now() - t).count());
     });
   }
-  for (const auto& f : files) ok = ok && inChild([&] { replay(f); });
+  for (const auto& f : files) ok = ok && (!run || inChild([&] { replay(f); }));
   if (keep.empty()) fs::remove_all(dir);
   return ok ? 0 : 1;
 }

@@ -50,13 +50,17 @@ std::vector<uint8_t> encodeRow(const TableDef& def, const std::vector<RowValue>&
   }
 
   // Fixed area right after the count; every fixed column keeps its place, NULL or not.
-  std::vector<uint8_t> out(L.rowCountSize + fixedSize, 0);
+  size_t varBytes = 0;
+  for (const auto& v : values) varBytes += v.bytes.size();
+  std::vector<uint8_t> out;
+  out.reserve(L.rowCountSize + fixedSize + varBytes + 2 * slots + 8 + (count + 7u) / 8u);
+  out.resize(L.rowCountSize + fixedSize, 0);
   putCount(out, 0, count, L);
-  std::vector<size_t> maskBits;
+  std::vector<uint8_t> mask((count + 7u) / 8u, 0);
   for (size_t i = 0; i < def.columns.size(); ++i) {
     const ColumnDef& c = def.columns[i];
     if (!inRow(c, count) || !values[i].present) continue;
-    maskBits.push_back(c.id);
+    mask[c.id / 8u] |= static_cast<uint8_t>(1u << (c.id % 8u));
     if (c.fixed() && c.type() != ColumnType::Boolean)
       std::copy(values[i].bytes.begin(), values[i].bytes.end(), out.begin() + L.rowCountSize + c.fixedOffset);
   }
@@ -69,6 +73,7 @@ std::vector<uint8_t> encodeRow(const TableDef& def, const std::vector<RowValue>&
       if (!c.fixed() && inRow(c, count) && values[i].present) bySlot[c.varSlot] = &values[i];
     }
     std::vector<size_t> offsets;
+    offsets.reserve(slots + 1);
     for (size_t k = 0; k < slots; ++k) {
       offsets.push_back(out.size());
       if (bySlot[k]) out.insert(out.end(), bySlot[k]->bytes.begin(), bySlot[k]->bytes.end());
@@ -100,9 +105,7 @@ std::vector<uint8_t> encodeRow(const TableDef& def, const std::vector<RowValue>&
     out.resize(out.size() + L.rowCountSize);
     putCount(out, out.size() - L.rowCountSize, slots, L);
   }
-  size_t maskAt = out.size();
-  out.resize(out.size() + (count + 7u) / 8u, 0);
-  for (size_t id : maskBits) out[maskAt + id / 8] |= static_cast<uint8_t>(1u << (id % 8));
+  out.insert(out.end(), mask.begin(), mask.end());
   return out;
 }
 

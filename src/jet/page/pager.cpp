@@ -58,7 +58,8 @@ PageData& Pager::modify(uint32_t n) {
   requireWritable();
   if (n >= pageCount_) damaged("a change names page " + std::to_string(n) + ", past the end of the file");
   auto it = dirty_.find(n);
-  if (inStatement_ && !undo_.contains(n)) {
+  // Pages appended during the statement need no undo image: rolling back drops them.
+  if (inStatement_ && n < statementPageCount_ && !undo_.contains(n)) {
     // The statement's undo image shares the buffer; the copy below keeps it unchanged.
     undo_.emplace(n, it == dirty_.end() ? nullptr : it->second);
   }
@@ -85,13 +86,20 @@ void Pager::beginStatement() {
   if (inStatement_) misuse("a statement is already open on this database");
   inStatement_ = true;
   statementPageCount_ = pageCount_;
-  undo_.clear();
+  clearUndo();
 }
 
 void Pager::commitStatement() {
   if (!inStatement_) misuse("no statement is open on this database");
   inStatement_ = false;
-  undo_.clear();
+  clearUndo();
+}
+
+void Pager::clearUndo() {
+  // clear() touches every bucket: after one large statement, that would cost each of the
+  // many small statements that follow.
+  if (undo_.bucket_count() > 64) undo_ = {};
+  else undo_.clear();
 }
 
 void Pager::rollbackStatement() {
@@ -106,12 +114,12 @@ void Pager::rollbackStatement() {
   for (uint32_t n = statementPageCount_; n < pageCount_; ++n) dirty_.erase(n);
   pageCount_ = statementPageCount_;
   inStatement_ = false;
-  undo_.clear();
+  clearUndo();
 }
 
 void Pager::discard() {
   dirty_.clear();
-  undo_.clear();
+  clearUndo();
   inStatement_ = false;
   pageCount_ = diskPageCount_;
 }
@@ -156,12 +164,24 @@ void Pager::writeCheckpoint() {
   }
   journal.commit();
 
+  // Runs of consecutive pages go out in one write (a large copy is mostly appended pages).
+  constexpr size_t kRunPages = 256;
+  PageData run;
+  run.reserve(kRunPages * pageSize_);
   PageData encoded(pageSize_);
+  uint32_t runStart = 0;
+  auto flush = [&] {
+    if (!run.empty()) file_.writeAt(static_cast<uint64_t>(runStart) * pageSize_, run);
+    run.clear();
+  };
   for (uint32_t n : pages) {
+    if (!run.empty() && (n != runStart + run.size() / pageSize_ || run.size() >= kRunPages * pageSize_)) flush();
+    if (run.empty()) runStart = n;
     encoded = *dirty_.at(n);
     encodePage(codec_, n, encoded);  // appended pages too, each with its own page number's key
-    file_.writeAt(static_cast<uint64_t>(n) * pageSize_, encoded);
+    run.insert(run.end(), encoded.begin(), encoded.end());
   }
+  flush();
   // Appended pages that were never changed are still in dirty_ (zeroed), so the writes
   // above reach the new end; a short original last page stays as long as it was.
   if (pageCount_ > diskPageCount_ && file_.size() < static_cast<uint64_t>(pageCount_) * pageSize_)

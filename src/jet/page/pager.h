@@ -72,6 +72,7 @@ class Pager {
 
  private:
   void requireWritable() const;
+  void clearUndo();
   void writeCheckpoint();
 
   io::File file_;
