@@ -80,7 +80,15 @@ void claimTable(Database& db, Census& c, const CheckedTable& t, Findings& out) {
   claimMap(db, c, def.ownedMap, table + " (data)", out);
   // The free-space maps list pages already owned through the maps above; they claim only
   // their row.
-  if (def.freeMap.page) c.mapRows[{def.freeMap.page, def.freeMap.row}].insert(table + " (free space)");
+  if (def.freeMap.page) {
+    c.mapRows[{def.freeMap.page, def.freeMap.row}].insert(table + " (free space)");
+    // As a reference map, its bitmap pages are its own.
+    try {
+      for (uint32_t p : readMap(db, def.freeMap).bitmapPages) c.owners[p].insert(table + " (free space map)");
+    } catch (const Error& e) {
+      out.add(FindingKind::Structure, table + " (free space): its usage map cannot be read: " + e.what());
+    }
+  }
   for (size_t i = 0; i < def.realIndexes.size(); ++i)
     claimMap(db, c, def.realIndexes[i].map, table + " index " + std::to_string(i), out);
   for (const auto& lv : def.longValueMaps) {

@@ -142,7 +142,22 @@ void addPageToMap(Database& db, format::RowPointer map, uint32_t page) {
     m.bitmap = std::move(grown);
     m.startPage = newStart;
   } else if (page - m.startPage >= bits) {
-    m.bitmap.resize((page - m.startPage) / 8 + 1, 0);
+    // Past the end: move the start up to the first page still mapped when the record then
+    // reaches the page without growing (a free-space map follows the insert tail so);
+    // else grow the record.
+    size_t first = 0;
+    while (first < bits && !(m.bitmap[first / 8] >> (first % 8) & 1u)) ++first;
+    uint32_t from = static_cast<uint32_t>(m.startPage + first);
+    uint32_t newStart = from - from % 8;
+    if (newStart > m.startPage && page - newStart < bits) {
+      size_t shift = (newStart - m.startPage) / 8;
+      std::vector<uint8_t> moved(m.bitmap.size(), 0);
+      std::copy(m.bitmap.begin() + static_cast<std::ptrdiff_t>(shift), m.bitmap.end(), moved.begin());
+      m.bitmap = std::move(moved);
+      m.startPage = newStart;
+    } else {
+      m.bitmap.resize((page - m.startPage) / 8 + 1, 0);
+    }
   }
   if (m.bitmap.empty()) m.bitmap.resize(db.layout().inlineMapSize - 5, 0);
   setBit(m.bitmap, page - m.startPage, true);
