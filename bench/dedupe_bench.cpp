@@ -32,13 +32,29 @@ using Clock = std::chrono::steady_clock;
 const std::string kScratch = "TEMP_TABLE_CREATED_BY_MORVANTH";
 const std::string kNumber = "TEMP_COLUMN_CREATED_BY_MORVANTH";
 
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
+// Wall-clock and processor seconds per phase (on a shared machine the second is the
+// steadier figure).
 struct Phases {
-  std::vector<std::pair<std::string, double>> list;
+  struct Phase {
+    std::string what;
+    double wall, cpu;
+  };
+  std::vector<Phase> list;
   Clock::time_point t = Clock::now();
+  double cpu = cpuSeconds();
   void mark(const std::string& what) {
     auto now = Clock::now();
-    list.emplace_back(what, std::chrono::duration<double>(now - t).count());
+    double c = cpuSeconds();
+    list.push_back({what, std::chrono::duration<double>(now - t).count(), c - cpu});
     t = now;
+    cpu = c;
   }
 };
 
@@ -151,15 +167,16 @@ void replay(const fs::path& file) {
   c.close();
   ph.mark("close (last checkpoint)");
 
-  double total = 0;
-  std::printf("%s\n", file.filename().string().c_str());
-  for (const auto& [what, s] : ph.list) {
-    std::printf("  %-36s %8.3f s\n", what.c_str(), s);
-    total += s;
+  double total = 0, totalCpu = 0;
+  std::printf("%s%36s %10s %10s\n", file.filename().string().c_str(), "", "wall", "cpu");
+  for (const auto& p : ph.list) {
+    std::printf("  %-36s %8.3f s %8.3f s\n", p.what.c_str(), p.wall, p.cpu);
+    total += p.wall;
+    totalCpu += p.cpu;
   }
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  std::printf("  %-36s %8.3f s\n", "total", total);
+  std::printf("  %-36s %8.3f s %8.3f s\n", "total", total, totalCpu);
   std::printf("  rows read %ld, duplicates removed %ld, rows written %ld (result recordset %ld)\n", rowsRead, removed,
               written, resultRows);
   std::printf("  file %.1f MiB, peak resident memory %.1f MiB\n",

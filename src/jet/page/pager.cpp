@@ -29,6 +29,16 @@ PageRef Pager::read(uint32_t n) {
   auto data = std::make_shared<PageData>(pageSize_);
   file_.readAt(static_cast<uint64_t>(n) * pageSize_, *data);
   decodePage(codec_, n, *data);
+  PageRef ref = data;
+  remember(n, ref);
+  return ref;
+}
+
+void Pager::remember(uint32_t n, PageRef data) {
+  if (auto it = cache_.find(n); it != cache_.end()) {
+    it->second = std::move(data);
+    return;
+  }
   if (cache_.size() >= kCachePages) {
     // Evict in insertion order; pages still held by a caller stay alive through their ref.
     cache_.erase(order_[evictAt_]);
@@ -37,9 +47,7 @@ PageRef Pager::read(uint32_t n) {
   } else {
     order_.push_back(n);
   }
-  PageRef ref = data;
-  cache_.emplace(n, ref);
-  return ref;
+  cache_.emplace(n, std::move(data));
 }
 
 void Pager::replaceFile(io::File file) {
@@ -98,7 +106,7 @@ void Pager::commitStatement() {
 void Pager::clearUndo() {
   // clear() touches every bucket: after one large statement, that would cost each of the
   // many small statements that follow.
-  if (undo_.bucket_count() > 64) undo_ = {};
+  if (undo_.bucket_count() > 64) decltype(undo_)().swap(undo_);  // `= {}` would keep the buckets
   else undo_.clear();
 }
 
@@ -141,9 +149,8 @@ void Pager::checkpoint() {
     }
     throw;
   }
-  for (auto& [n, data] : dirty_) {
-    if (auto it = cache_.find(n); it != cache_.end()) it->second = data;
-  }
+  // What was just written is what is read next (a copy is scanned right after it is made).
+  for (auto& [n, data] : dirty_) remember(n, std::move(data));
   dirty_.clear();
   diskPageCount_ = pageCount_;
 }
