@@ -101,11 +101,12 @@ long selectInto(Database& db, const Select& s) {
       const auto& L = db.layout();
       PageFiller filler(db, target, targetDef->ownedMap, targetDef->freeMap);
       std::vector<format::RowValue> cells(cols.size());
+      std::vector<uint8_t> row;
       while (cursor.next()) {
         if (where && !(cursor.value(cursor.def().columns[where->first]) == where->second)) continue;
         for (size_t k = 0; k < cols.size(); ++k)
           copyStoredCell(db, cursor.row(), def->columns[cols[k]], target, *targetDef, targetDef->columns[k], cells[k]);
-        auto row = format::encodeRow(*targetDef, cells, L);
+        format::encodeRowInto(*targetDef, cells, L, row);
         if (row.size() > 4060) throw Error(ErrorKind::InvalidArgument, "The record is too large (more than 4060 bytes).");
         filler.add(row);
         ++rows;

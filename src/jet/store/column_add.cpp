@@ -115,6 +115,7 @@ void addColumn(Database& db, std::u16string_view table, const NewColumn& column,
   {
     RowCursor cursor(db, tdefPage);
     std::vector<format::RowValue> cells(def.columns.size());
+    std::vector<uint8_t> bytes;
     while (cursor.next()) {
       const auto& row = cursor.row();
       for (size_t i = 0; i + 1 < def.columns.size(); ++i) {
@@ -134,7 +135,7 @@ void addColumn(Database& db, std::u16string_view table, const NewColumn& column,
       cells.back().present = true;
       cells.back().bytes = {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8),
                             static_cast<uint8_t>(number >> 16), static_cast<uint8_t>(number >> 24)};
-      auto bytes = format::encodeRow(def, cells, L);
+      format::encodeRowInto(def, cells, L, bytes);
       if (bytes.size() > 4060) throw Error(ErrorKind::InvalidArgument, "A record became too large for a page.");
       filler.add(bytes);
       ++rows;

@@ -17,17 +17,18 @@ void deleteRow(Database& db, uint32_t tdefPage, RowLocation at) {
   std::optional<format::RowPointer> moved;  // where an overflow row's bytes lie
   {
     auto home = db.pager().read(at.page);
-    auto info = format::decodeDataPage(*home, L);
-    if (at.slot >= info.slots.size() || info.slots[at.slot].deleted) return;  // deleted already
+    auto slot = format::slotOf(*home, L, at.slot);
+    if (!slot || slot->deleted) return;  // deleted already
+    format::ByteSpan bytes = format::ByteSpan(*home).subspan(slot->start, size_t{slot->end} - slot->start);
     page::PageRef keep = home;
     std::optional<format::RowView> row;
-    if (info.slots[at.slot].overflow) {
-      moved = format::rowPointer(format::rowBytes(*home, info, at.slot), 0);
+    if (slot->overflow) {
+      moved = format::rowPointer(bytes, 0);
       auto found = rowAt(db, *def, at, keep);
       if (!found) return;
       row.emplace(*found);
     } else {
-      row.emplace(format::rowBytes(*home, info, at.slot), L, format::tableHasVarTable(*def));
+      row.emplace(bytes, L, format::tableHasVarTable(*def));
     }
     if (!def->realIndexes.empty())
       for (const auto& c : def->columns) values.push_back(readColumn(db, *row, c));
