@@ -76,8 +76,8 @@ void encodeRowInto(const TableDef& def, const std::vector<RowValue>& values, con
     // Variable data in slot order; a NULL or vanished column's slot is empty. Tables have
     // at most 255 columns, so the slot tables live on the stack.
     constexpr size_t kStackSlots = 256;
-    std::array<const RowValue*, kStackSlots> bySlotStack{};
-    std::array<size_t, kStackSlots + 1> offsetsStack{};
+    std::array<const RowValue*, kStackSlots> bySlotStack;  // only the first `slots` are used
+    std::array<size_t, kStackSlots + 1> offsetsStack;
     std::vector<const RowValue*> bySlotHeap;
     std::vector<size_t> offsetsHeap;
     const RowValue** bySlot = bySlotStack.data();
@@ -87,6 +87,8 @@ void encodeRowInto(const TableDef& def, const std::vector<RowValue>& values, con
       offsetsHeap.assign(slots + 1, 0);
       bySlot = bySlotHeap.data();
       offsets = offsetsHeap.data();
+    } else {
+      std::fill_n(bySlot, slots, nullptr);
     }
     for (size_t i = 0; i < def.columns.size(); ++i) {
       const ColumnDef& c = def.columns[i];

@@ -30,6 +30,8 @@ const CatalogEntry& tableNamed(Database& db, std::u16string_view name) {
 }
 
 size_t columnNamed(const format::TableDef& def, std::u16string_view name) {
+  for (size_t i = 0; i < def.columns.size(); ++i)  // the name as stored first: the usual case
+    if (def.columns[i].name == name) return i;
   for (size_t i = 0; i < def.columns.size(); ++i)
     if (namesEqual(def.columns[i].name, name)) return i;
   throw Error(ErrorKind::NoSuchColumn, "No field named '" + format::toUtf8(name) + "' is in the table.");
