@@ -102,13 +102,20 @@ long selectInto(Database& db, const Select& s) {
       // The usual case: every cell keeps its stored bytes; rows fill new pages in order.
       const auto& L = db.layout();
       PageFiller filler(db, target, targetDef->ownedMap, targetDef->freeMap);
+      // All the columns, laid out alike: the rows themselves can be copied.
+      bool whole = cols.size() == def->columns.size() && sameRowLayout(*def, *targetDef);
+      for (size_t k = 0; whole && k < cols.size(); ++k) whole = cols[k] == k;
       std::vector<format::RowValue> cells(cols.size());
       std::vector<uint8_t> row;
       while (cursor.next()) {
         if (where && !(cursor.value(cursor.def().columns[where->first]) == where->second)) continue;
-        for (size_t k = 0; k < cols.size(); ++k)
-          copyStoredCell(db, cursor.row(), def->columns[cols[k]], target, *targetDef, targetDef->columns[k], cells[k]);
-        format::encodeRowInto(*targetDef, cells, L, row);
+        if (whole) {
+          copyStoredRow(db, cursor.row(), *def, target, *targetDef, row);
+        } else {
+          for (size_t k = 0; k < cols.size(); ++k)
+            copyStoredCell(db, cursor.row(), def->columns[cols[k]], target, *targetDef, targetDef->columns[k], cells[k]);
+          format::encodeRowInto(*targetDef, cells, L, row);
+        }
         if (row.size() > 4060) throw Error(ErrorKind::InvalidArgument, "The record is too large (more than 4060 bytes).");
         filler.add(row);
         ++rows;

@@ -35,6 +35,35 @@ void PageFiller::finish() {
   addPagesToMap(db_, free_, {pages_.back()});
 }
 
+bool sameRowLayout(const format::TableDef& from, const format::TableDef& to) {
+  if (from.columns.size() != to.columns.size() || from.nextColumnId != to.nextColumnId) return false;
+  for (size_t k = 0; k < from.columns.size(); ++k) {
+    const auto& a = from.columns[k];
+    const auto& b = to.columns[k];
+    if (a.id != b.id || !storedBytesFit(a, b)) return false;
+    if (a.type() == ColumnType::Boolean) continue;
+    if (a.fixed() ? a.fixedOffset != b.fixedOffset : a.varSlot != b.varSlot) return false;
+  }
+  return format::tableHasVarTable(from) == format::tableHasVarTable(to);
+}
+
+void copyStoredRow(Database& db, const format::RowView& row, const format::TableDef& def, uint32_t targetTdef,
+                   const format::TableDef& target, std::vector<uint8_t>& out) {
+  format::ByteSpan bytes = row.bytes();
+  out.assign(bytes.begin(), bytes.end());
+  for (size_t k = 0; k < def.columns.size(); ++k) {
+    const auto& c = def.columns[k];
+    if (!c.longValue()) continue;
+    auto cell = row.columnBytes(c);
+    if (!cell || cell->size() < 12) continue;
+    auto ref = format::decodeLongValueRef(*cell);
+    if (ref.kind == format::LongValueRef::Kind::Inline) continue;
+    auto fresh = writeLongValue(db, targetTdef, target, target.columns[k], readLongValue(db, ref));
+    if (fresh.size() != 12) damaged("a long value's copy changed its size");
+    std::copy(fresh.begin(), fresh.end(), out.begin() + (cell->data() - bytes.data()));
+  }
+}
+
 bool storedBytesFit(const format::ColumnDef& from, const format::ColumnDef& to) {
   if (from.type() != to.type() || from.calculated() || to.calculated()) return false;
   if (from.fixed() != to.fixed()) return false;

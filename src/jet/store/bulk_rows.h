@@ -40,8 +40,19 @@ class PageFiller {
   std::vector<uint32_t> pages_;
 };
 
+// Whether every stored row of `from` is, byte for byte, a row of `to` (the same columns
+// with the same ids, places and sizes, as a make-table copy of a table made the same way
+// has), so that a copy need only give Memo/OLE values their own long-value rows.
+bool sameRowLayout(const format::TableDef& from, const format::TableDef& to);
+
 // Whether a source column's stored bytes are valid bytes of the target column.
 bool storedBytesFit(const format::ColumnDef& from, const format::ColumnDef& to);
+
+// A stored row of `def` as a row of the table at `targetTdef` (definition `target`, with
+// sameRowLayout): its bytes, with each Memo/OLE value that is not inline copied to the
+// target's long-value pages and its reference changed to the copy.
+void copyStoredRow(Database& db, const format::RowView& row, const format::TableDef& def, uint32_t targetTdef,
+                   const format::TableDef& target, std::vector<uint8_t>& out);
 
 // The cell of `row` for column `from`, for storing in column `to` of the table at
 // `targetTdef` (definition `target`); `out` keeps its capacity from row to row.

@@ -112,12 +112,55 @@ void addColumn(Database& db, std::u16string_view table, const NewColumn& column,
   uint32_t rows = 0;
   std::vector<uint32_t> oldPages = mapPages(db, def.ownedMap);
   PageFiller filler(db, tdefPage, def.ownedMap, def.freeMap);
+  // A row that has every old column (the usual case) gets its number by a splice: the
+  // count grows by one, the four bytes go at the end of the fixed area (where the new
+  // column lies), the variable data and its offsets move up four bytes, and the null mask
+  // gains the new column's bit (and a byte when the count crosses a multiple of eight).
+  const uint16_t oldCount = old->nextColumnId;
+  const size_t fixedArea = L.rowCountSize + c.fixedOffset;
+  const bool varTable = format::tableHasVarTable(*old);
+  auto withNumber = [&](const format::RowView& row, uint32_t number, std::vector<uint8_t>& out) {
+    if (L.rowCountSize != 2 || row.columnCount() != oldCount || c.id != oldCount) return false;
+    format::ByteSpan b = row.bytes();
+    size_t oldMask = (oldCount + 7u) / 8u;
+    size_t newMask = (oldCount + 8u) / 8u;
+    if (b.size() < fixedArea + oldMask + (varTable ? 4 : 0)) return false;
+    size_t tail = b.size() - oldMask;  // where the mask starts
+    out.clear();
+    out.reserve(b.size() + 4 + 1);
+    out.insert(out.end(), b.begin(), b.begin() + static_cast<std::ptrdiff_t>(fixedArea));
+    format::put16(out, 0, static_cast<uint16_t>(oldCount + 1));
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(number >> (8 * k)));
+    out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(fixedArea), b.begin() + static_cast<std::ptrdiff_t>(tail));
+    if (varTable) {
+      // The offset table and its count lie just below the mask: n + 1 LE16 offsets, then n.
+      size_t countAt = out.size() - 2;
+      size_t n = format::le16(out, countAt);
+      if ((n + 1) * 2 + 2 > out.size() - fixedArea - 4) return false;
+      for (size_t k = 0; k <= n; ++k) {
+        size_t at = countAt - 2 * (k + 1);
+        format::put16(out, at, static_cast<uint16_t>(format::le16(out, at) + 4));
+      }
+    }
+    out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(tail), b.end());
+    out.resize(out.size() + (newMask - oldMask), 0);
+    out[out.size() - newMask + c.id / 8u] |= static_cast<uint8_t>(1u << (c.id % 8u));
+    return true;
+  };
   {
     RowCursor cursor(db, tdefPage);
     std::vector<format::RowValue> cells(def.columns.size());
     std::vector<uint8_t> bytes;
     while (cursor.next()) {
       const auto& row = cursor.row();
+      auto number = static_cast<uint32_t>(static_cast<int32_t>(next));
+      next += step;
+      if (withNumber(row, number, bytes)) {
+        if (bytes.size() > 4060) throw Error(ErrorKind::InvalidArgument, "A record became too large for a page.");
+        filler.add(bytes);
+        ++rows;
+        continue;
+      }
       for (size_t i = 0; i + 1 < def.columns.size(); ++i) {
         const auto& col = def.columns[i];
         auto& cell = cells[i];
@@ -130,8 +173,6 @@ void addColumn(Database& db, std::u16string_view table, const NewColumn& column,
         cell.present = bytes.has_value();
         if (bytes) cell.bytes.assign(bytes->begin(), bytes->end());
       }
-      auto number = static_cast<uint32_t>(static_cast<int32_t>(next));
-      next += step;
       cells.back().present = true;
       cells.back().bytes = {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8),
                             static_cast<uint8_t>(number >> 16), static_cast<uint8_t>(number >> 24)};
