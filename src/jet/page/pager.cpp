@@ -163,16 +163,22 @@ void Pager::writeCheckpoint() {
 
   uint64_t originalLength = file_.size();
   io::Journal journal(file_.path(), pageSize_, originalLength);
-  PageData image(pageSize_);
-  for (uint32_t n : pages) {
-    if (n >= diskPageCount_) break;  // new pages: truncating to the original length undoes them
-    file_.readAt(static_cast<uint64_t>(n) * pageSize_, image);  // the encoded bytes, as on disk
-    journal.add(n, image);
+  // The encoded bytes of the pages as on disk, read a run of consecutive pages at a time.
+  // New pages need none: truncating to the original length undoes them.
+  constexpr size_t kRunPages = 256;
+  PageData images;
+  for (size_t i = 0; i < pages.size() && pages[i] < diskPageCount_;) {
+    size_t j = i + 1;
+    while (j < pages.size() && pages[j] < diskPageCount_ && pages[j] == pages[j - 1] + 1 && j - i < kRunPages) ++j;
+    images.resize((j - i) * pageSize_);
+    file_.readAt(static_cast<uint64_t>(pages[i]) * pageSize_, images);
+    for (size_t k = i; k < j; ++k)
+      journal.add(pages[k], std::span<const uint8_t>(images).subspan((k - i) * pageSize_, pageSize_));
+    i = j;
   }
   journal.commit();
 
   // Runs of consecutive pages go out in one write (a large copy is mostly appended pages).
-  constexpr size_t kRunPages = 256;
   PageData run;
   run.reserve(kRunPages * pageSize_);
   PageData encoded(pageSize_);
