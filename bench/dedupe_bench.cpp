@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -80,32 +81,38 @@ void replay(const fs::path& file) {
   c.execute("SELECT * INTO [" + kScratch + "] From [People]");
   ph.mark("SELECT * INTO scratch");
 
+  // As the engine does it: the field scan's recordset also serves to read the candidate
+  // identifier's values (every row, that one column).
   std::vector<std::string> names;
   std::string id;
+  bool usable = false;
   {
     ado::Recordset rs;
     rs.open("SELECT * FROM [" + kScratch + "];", c, ado::adOpenDynamic, ado::adLockOptimistic);
+    size_t column = 0;
     for (size_t i = 0; i < rs.fieldCount(); ++i) {
       names.push_back(rs.field(i).name());
-      if (rs.field(i).type() == ado::adInteger) id = names.back();
-    }
-    rs.close();
-  }
-  ph.mark("read field names");
-
-  bool usable = !id.empty();
-  if (usable) {
-    ado::Recordset rs;
-    rs.open("SELECT `" + id + "` FROM `" + kScratch + "`", c, ado::adOpenForwardOnly, ado::adLockReadOnly);
-    std::unordered_set<int32_t> seen;
-    seen.reserve(static_cast<size_t>(rs.recordCount()));
-    for (; !rs.eof(); rs.moveNext()) {
-      auto v = rs.field(0).value();
-      auto* n = std::get_if<int32_t>(&v);
-      if (!n || !seen.insert(*n).second) {
-        usable = false;
-        break;
+      if (rs.field(i).type() == ado::adInteger) {
+        id = names.back();
+        column = i;
       }
+    }
+    ph.mark("read field names");
+    usable = !id.empty();
+    if (usable) {
+      std::vector<int32_t> values;
+      values.reserve(static_cast<size_t>(rs.recordCount()));
+      for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        auto v = rs.field(column).value();
+        auto* n = std::get_if<int32_t>(&v);
+        if (!n) {
+          usable = false;
+          break;
+        }
+        values.push_back(*n);
+      }
+      std::sort(values.begin(), values.end());
+      usable = usable && std::adjacent_find(values.begin(), values.end()) == values.end();
     }
     rs.close();
   }

@@ -85,6 +85,8 @@ void Recordset::close() {
   scanOrder_.clear();
   memory_.clear();
   current_.clear();
+  rowView_.reset();
+  rowPage_.reset();
   db_.reset();
   def_.reset();
 }
@@ -131,21 +133,18 @@ long Recordset::recordCount() const {
 }
 
 void Recordset::loadRow() const {
+  // Values are decoded one column at a time, when asked for (cell): a caller that reads one
+  // field of a wide row pays for that field only.
   current_.assign(columns_.size(), Variant{});
-  if (snapshot_) {
-    size_t row = scanOrder_.empty() ? position_ : scanOrder_[position_];
+  decoded_.assign(columns_.size(), false);
+  rowView_.reset();
+  if (!snapshot_) {
     translateErrors([&] {
-      for (size_t i = 0; i < columns_.size(); ++i) current_[i] = snapshot_->value(row, i);
+      auto row = jet::rowAt(*db_, *def_, rows_[position_], rowPage_);
+      if (!row) throw jet::Error(jet::ErrorKind::DamagedFile, "The current record has been deleted.");
+      rowView_.emplace(*row);
     });
-    loaded_ = true;
-    return;
   }
-  translateErrors([&] {
-    jet::page::PageRef keep;
-    auto row = jet::rowAt(*db_, *def_, rows_[position_], keep);
-    if (!row) throw jet::Error(jet::ErrorKind::DamagedFile, "The current record has been deleted.");
-    for (size_t i = 0; i < columns_.size(); ++i) current_[i] = jet::readColumn(*db_, *row, def_->columns[columns_[i].defIndex]);
-  });
   loaded_ = true;
 }
 
@@ -153,7 +152,17 @@ const Variant& Recordset::cell(size_t index) const {
   if (eof()) throw Error(kNoCurrent, "Either BOF or EOF is True, or the current record has been deleted.");
   if (inMemory_) return memory_[position_].at(index);
   if (!loaded_) loadRow();
-  return current_.at(index);
+  if (index >= columns_.size()) return current_.at(index);  // out_of_range, as before
+  if (!decoded_[index]) {
+    translateErrors([&] {
+      if (snapshot_)
+        current_[index] = snapshot_->value(scanOrder_.empty() ? position_ : scanOrder_[position_], index);
+      else
+        current_[index] = jet::readColumn(*db_, *rowView_, def_->columns[columns_[index].defIndex]);
+    });
+    decoded_[index] = true;
+  }
+  return current_[index];
 }
 
 }  // namespace ado

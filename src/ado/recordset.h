@@ -12,6 +12,8 @@
 
 #include "ado/error.h"
 #include "ado/variant.h"
+#include "jet/format/row.h"
+#include "jet/page/pager.h"
 
 namespace jet {
 class Database;
@@ -99,6 +101,9 @@ class Recordset {
   bool inMemory_ = false;
   size_t position_ = 0;
   mutable std::vector<Variant> current_;
+  mutable std::vector<bool> decoded_;  // which of current_ hold the current row's values
+  mutable jet::page::PageRef rowPage_;  // keeps the current row's bytes alive (not snapshots)
+  mutable std::optional<jet::format::RowView> rowView_;
   mutable bool loaded_ = false;
 };
 

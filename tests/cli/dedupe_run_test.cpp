@@ -105,21 +105,20 @@ RunResult runDedupe(const fs::path& file) {
   c.open(connectionString(file));
   c.execute("SELECT * INTO [" + kScratch + "] From [People]");
   std::vector<std::string> names;
+  bool usable = false;
   {
+    // The field scan's recordset also reads the candidate identifier of every row.
     ado::Recordset rs;
     rs.open("SELECT * FROM [" + kScratch + "];", c, ado::adOpenDynamic, ado::adLockOptimistic);
+    size_t column = 0;
     for (size_t i = 0; i < rs.fieldCount(); ++i) {
       names.push_back(rs.field(i).name());
-      if (rs.field(i).type() == ado::adInteger) r.id = names.back();
+      if (rs.field(i).type() == ado::adInteger) r.id = names.back(), column = i;
     }
-  }
-  bool usable = !r.id.empty();
-  if (usable) {
-    ado::Recordset rs;
-    rs.open("SELECT `" + r.id + "` FROM `" + kScratch + "`", c, ado::adOpenForwardOnly, ado::adLockReadOnly);
+    usable = !r.id.empty();
     std::set<int32_t> seen;
-    for (; !rs.eof(); rs.moveNext()) {
-      auto v = rs.field(0).value();
+    for (rs.moveFirst(); usable && !rs.eof(); rs.moveNext()) {
+      auto v = rs.field(column).value();
       auto* n = std::get_if<int32_t>(&v);
       if (!n || !seen.insert(*n).second) usable = false;
     }
