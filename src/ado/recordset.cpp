@@ -84,7 +84,6 @@ void Recordset::close() {
   snapshot_.reset();
   scanOrder_.clear();
   memory_.clear();
-  current_.clear();
   rowView_.reset();
   rowPage_.reset();
   db_.reset();
@@ -133,10 +132,8 @@ long Recordset::recordCount() const {
 }
 
 void Recordset::loadRow() const {
-  // Values are decoded one column at a time, when asked for (cell): a caller that reads one
-  // field of a wide row pays for that field only.
-  current_.assign(columns_.size(), Variant{});
-  decoded_.assign(columns_.size(), false);
+  // Only the row is found here; each value is decoded when it is read (cell): a caller that
+  // reads one field of a wide row pays for that field only.
   rowView_.reset();
   if (!snapshot_) {
     translateErrors([&] {
@@ -148,21 +145,15 @@ void Recordset::loadRow() const {
   loaded_ = true;
 }
 
-const Variant& Recordset::cell(size_t index) const {
+Variant Recordset::cell(size_t index) const {
   if (eof()) throw Error(kNoCurrent, "Either BOF or EOF is True, or the current record has been deleted.");
   if (inMemory_) return memory_[position_].at(index);
+  if (index >= columns_.size()) throw Error(kNotFound, "Item cannot be found in the collection (field " + std::to_string(index) + ").");
   if (!loaded_) loadRow();
-  if (index >= columns_.size()) return current_.at(index);  // out_of_range, as before
-  if (!decoded_[index]) {
-    translateErrors([&] {
-      if (snapshot_)
-        current_[index] = snapshot_->value(scanOrder_.empty() ? position_ : scanOrder_[position_], index);
-      else
-        current_[index] = jet::readColumn(*db_, *rowView_, def_->columns[columns_[index].defIndex]);
-    });
-    decoded_[index] = true;
-  }
-  return current_[index];
+  return translateErrors([&] {
+    if (snapshot_) return snapshot_->value(scanOrder_.empty() ? position_ : scanOrder_[position_], index);
+    return jet::readColumn(*db_, *rowView_, def_->columns[columns_[index].defIndex]);
+  });
 }
 
 }  // namespace ado

@@ -81,7 +81,7 @@ class Recordset {
     int type = 0;
     size_t defIndex = 0;  // column of the table definition (table recordsets)
   };
-  const Variant& cell(size_t index) const;
+  Variant cell(size_t index) const;
   void requireOpen() const;
   void loadRow() const;
 
@@ -100,8 +100,6 @@ class Recordset {
   std::vector<std::vector<Variant>> memory_;
   bool inMemory_ = false;
   size_t position_ = 0;
-  mutable std::vector<Variant> current_;
-  mutable std::vector<bool> decoded_;  // which of current_ hold the current row's values
   mutable jet::page::PageRef rowPage_;  // keeps the current row's bytes alive (not snapshots)
   mutable std::optional<jet::format::RowView> rowView_;
   mutable bool loaded_ = false;
