@@ -319,7 +319,10 @@ long execute(Database& db, const Statement& statement) {
     return 0;
   }
   if (auto a = std::get_if<AddColumn>(&statement)) {
-    db.writeStatement(true, [&] {
+    // A new field changes the table's definition, not the catalog's rows: like the rows of
+    // an INSERT, it reaches the disk with the next checkpoint (so a table numbered and then
+    // thinned out by deletes is written once, not twice with a journal in between).
+    db.writeStatement(false, [&] {
       addColumn(db, a->table, newColumnFrom(*a), a->seed, a->step);
       db.valueLookup().forget(tableNamed(db, a->table).tdefPage());
     });
