@@ -71,7 +71,10 @@ Variant Connection::property(const std::string& name) const {
 
 void Connection::close() {
   if (!db_) throw Error(kNotOpen, "Operation is not allowed when the connection is closed.");
-  db_.reset();
+  // Whatever the statements changed becomes durable now, and a failure to write it is
+  // reported here (the database's destructor could only swallow it).
+  auto db = std::move(db_);
+  translateErrors([&] { db->checkpoint(); });
 }
 
 }  // namespace ado

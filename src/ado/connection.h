@@ -45,6 +45,8 @@ class Connection {
   // Provider properties, e.g. "Jet OLEDB:Max Locks Per File".
   void setProperty(const std::string& name, const Variant& value);
   Variant property(const std::string& name) const;
+  // Makes the changes durable (a checkpoint; errors such as a full disk are raised here)
+  // and closes the connection.
   void close();
   bool isOpen() const { return db_ != nullptr; }
 

@@ -6,6 +6,7 @@
 #include "jet/sql/executor.h"
 #include "jet/sql/statement.h"
 #include "jet/store/database.h"
+#include "jet/store/row_snapshot.h"
 #include "jet/store/table_reader.h"
 
 namespace ado {
@@ -42,14 +43,17 @@ void Recordset::open(const std::string& source, Connection& connection, int curs
     const auto* select = std::get_if<jet::sql::Select>(&statement);
     if (!select || select->into)
       throw jet::Error(jet::ErrorKind::SqlSyntax, "A recordset can only be opened on a SELECT statement.");
-    auto result = jet::sql::query(*db, *select);
-    def_ = result.def;
+    auto result = jet::sql::query(*db, *select, cursorType == adOpenStatic);
     columns_.clear();
     for (size_t i : result.columns) {
-      const auto& c = def_->columns[i];
+      const auto& c = result.def->columns[i];
       columns_.push_back(Column{jet::format::toUtf8(c.name), dataTypeOf(c), i});
     }
     rows_ = std::move(result.rows);
+    snapshot_ = std::move(result.snapshot);
+    scanOrder_ = std::move(result.scanOrder);
+    // A snapshot needs no definition: it keeps its own copy of the columns.
+    def_ = snapshot_ ? nullptr : result.def;
   });
   db_ = db;
   cursorType_ = cursorType;
@@ -77,8 +81,11 @@ void Recordset::close() {
   requireOpen();
   open_ = false;
   rows_.clear();
+  snapshot_.reset();
+  scanOrder_.clear();
   memory_.clear();
-  current_.clear();
+  rowView_.reset();
+  rowPage_.reset();
   db_.reset();
   def_.reset();
 }
@@ -133,21 +140,28 @@ long Recordset::recordCount() const {
 }
 
 void Recordset::loadRow() const {
-  current_.assign(columns_.size(), Variant{});
-  translateErrors([&] {
-    jet::page::PageRef keep;
-    auto row = jet::rowAt(*db_, *def_, rows_[position_], keep);
-    if (!row) throw jet::Error(jet::ErrorKind::DamagedFile, "The current record has been deleted.");
-    for (size_t i = 0; i < columns_.size(); ++i) current_[i] = jet::readColumn(*db_, *row, def_->columns[columns_[i].defIndex]);
-  });
+  // Only the row is found here; each value is decoded when it is read (cell): a caller that
+  // reads one field of a wide row pays for that field only.
+  rowView_.reset();
+  if (!snapshot_) {
+    translateErrors([&] {
+      auto row = jet::rowAt(*db_, *def_, rows_[position_], rowPage_);
+      if (!row) throw jet::Error(jet::ErrorKind::DamagedFile, "The current record has been deleted.");
+      rowView_.emplace(*row);
+    });
+  }
   loaded_ = true;
 }
 
-const Variant& Recordset::cell(size_t index) const {
+Variant Recordset::cell(size_t index) const {
   if (eof()) throw Error(kNoCurrent, "Either BOF or EOF is True, or the current record has been deleted.");
   if (inMemory_) return memory_[position_].at(index);
+  if (index >= columns_.size()) throw Error(kNotFound, "Item cannot be found in the collection (field " + std::to_string(index) + ").");
   if (!loaded_) loadRow();
-  return current_.at(index);
+  return translateErrors([&] {
+    if (snapshot_) return snapshot_->value(scanOrder_.empty() ? position_ : scanOrder_[position_], index);
+    return jet::readColumn(*db_, *rowView_, def_->columns[columns_[index].defIndex]);
+  });
 }
 
 }  // namespace ado

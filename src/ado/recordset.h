@@ -1,6 +1,8 @@
-// ado::Recordset: the rows of a SELECT or a schema rowset, read one at a time. A table
-// recordset is a snapshot of row locations taken when it opens; values are decoded from
-// the file when the current row is read.
+// ado::Recordset: the rows of a SELECT or a schema rowset, read one at a time. A static
+// cursor (adOpenStatic) copies the chosen columns of every row when it opens, compactly
+// (jet/store/row_snapshot.h): later changes to the table, deletes included, do not change
+// what it shows. Other cursors keep the row locations found when they open and decode a
+// row's values from the file when it becomes current (opening costs one scan, no decoding).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -10,9 +12,12 @@
 
 #include "ado/error.h"
 #include "ado/variant.h"
+#include "jet/format/row.h"
+#include "jet/page/pager.h"
 
 namespace jet {
 class Database;
+class RowSnapshot;
 struct RowLocation;
 namespace format {
 struct TableDef;
@@ -79,7 +84,7 @@ class Recordset {
     int type = 0;
     size_t defIndex = 0;  // column of the table definition (table recordsets)
   };
-  const Variant& cell(size_t index) const;
+  Variant cell(size_t index) const;
   void requireOpen() const;
   void loadRow() const;
 
@@ -92,11 +97,14 @@ class Recordset {
   std::shared_ptr<jet::Database> db_;
   std::shared_ptr<const jet::format::TableDef> def_;
   std::vector<jet::RowLocation> rows_;
+  std::shared_ptr<jet::RowSnapshot> snapshot_;  // static cursors
+  std::vector<uint32_t> scanOrder_;             // snapshot row of each position (empty: the same)
   // Schema rowsets.
   std::vector<std::vector<Variant>> memory_;
   bool inMemory_ = false;
   size_t position_ = 0;
-  mutable std::vector<Variant> current_;
+  mutable jet::page::PageRef rowPage_;  // keeps the current row's bytes alive (not snapshots)
+  mutable std::optional<jet::format::RowView> rowView_;
   mutable bool loaded_ = false;
 };
 

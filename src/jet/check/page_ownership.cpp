@@ -2,7 +2,8 @@
 // map (page 1, row 0; bit set = free), never both.
 //
 // What Access-made files show (the fixtures), and so what is not a fault:
-// * Page 0 (header) and page 1 (the global free map's holder) are owned by the file.
+// * Page 0 (header) and page 1 (the global free map's holder) are owned by the file, and so
+//   are the bitmap pages of the global free map once it is a reference map (large files).
 // * Map holders are shared: in every Jet4/ACE file made by the engine, MSysObjects,
 //   MSysACEs, MSysQueries and MSysRelationships keep their maps in rows of one page (page 6;
 //   Jet3 V1997/test.mdb: MSysACEs, MSysQueries, MSysRelationships on page 12). So a holder
@@ -79,7 +80,15 @@ void claimTable(Database& db, Census& c, const CheckedTable& t, Findings& out) {
   claimMap(db, c, def.ownedMap, table + " (data)", out);
   // The free-space maps list pages already owned through the maps above; they claim only
   // their row.
-  if (def.freeMap.page) c.mapRows[{def.freeMap.page, def.freeMap.row}].insert(table + " (free space)");
+  if (def.freeMap.page) {
+    c.mapRows[{def.freeMap.page, def.freeMap.row}].insert(table + " (free space)");
+    // As a reference map, its bitmap pages are its own.
+    try {
+      for (uint32_t p : readMap(db, def.freeMap).bitmapPages) c.owners[p].insert(table + " (free space map)");
+    } catch (const Error& e) {
+      out.add(FindingKind::Structure, table + " (free space): its usage map cannot be read: " + e.what());
+    }
+  }
   for (size_t i = 0; i < def.realIndexes.size(); ++i)
     claimMap(db, c, def.realIndexes[i].map, table + " index " + std::to_string(i), out);
   for (const auto& lv : def.longValueMaps) {
@@ -148,7 +157,10 @@ void checkPageOwnership(Database& db, const std::vector<CheckedTable>& tables, F
 
   std::set<uint32_t> freePages;
   try {
-    for (uint32_t p : readMap(db, format::RowPointer{1, 0}).pages) freePages.insert(p);
+    auto global = readMap(db, format::RowPointer{1, 0});
+    for (uint32_t p : global.pages) freePages.insert(p);
+    // A large file's map is a reference map; its bitmap pages belong to it.
+    for (uint32_t p : global.bitmapPages) c.owners[p].insert("the global free map");
   } catch (const Error& e) {
     out.add(FindingKind::Structure, std::string("the global free map cannot be read: ") + e.what());
     return;

@@ -2,6 +2,7 @@
 // row i spans from its offset to the offset of row i-1 (row 0: to the page end).
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "jet/format/bytes.h"
@@ -38,5 +39,9 @@ DataPageInfo decodeDataPage(ByteSpan page, const Layout& layout);
 
 // The bytes of row `index` on a data page (whatever its flags).
 ByteSpan rowBytes(ByteSpan page, const DataPageInfo& info, size_t index);
+
+// One slot of a data page, as decodeDataPage would give it, without decoding the others
+// (nothing when the page has no such slot).
+std::optional<Slot> slotOf(ByteSpan page, const Layout& layout, size_t index);
 
 }  // namespace jet::format

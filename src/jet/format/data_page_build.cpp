@@ -44,8 +44,7 @@ std::optional<uint16_t> insertRow(std::vector<uint8_t>& page, ByteSpan row, cons
 void deleteRow(std::vector<uint8_t>& page, uint16_t slot, const Layout& L) {
   uint16_t n = slotCount(page, L);
   if (slot >= n) throw std::out_of_range("no such row on the page");
-  DataPageInfo info = decodeDataPage(page, L);
-  const Slot& s = info.slots[slot];
+  const Slot s = *slotOf(page, L, slot);
   size_t len = size_t{s.end} - s.start;
   size_t low = lowestRow(page, L);
   // Rows below this one (higher slots) move up by its length.

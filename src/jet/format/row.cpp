@@ -20,8 +20,8 @@ RowView::RowView(ByteSpan row, const Layout& L, bool hasVarTable) : row_(row), l
   size_t varCount = L.rowCountSize == 2 ? le16(row, countPos) : u8(row, countPos);
   if (L.rowCountSize == 2) {
     if ((varCount + 1) * 2 > countPos) damaged("a row's offset table overruns the row");
-    varOffsets_.resize(varCount + 1);
-    for (size_t k = 0; k <= varCount; ++k) varOffsets_[k] = le16(row, countPos - 2 * (k + 1));
+    varCount_ = varCount + 1;
+    countPos_ = countPos;
   } else {
     // Jet3: one-byte offsets; rows longer than 256 bytes add "jump" bytes, each naming the
     // first offset entry that lies past the next multiple of 256.
@@ -39,7 +39,13 @@ RowView::RowView(ByteSpan row, const Layout& L, bool hasVarTable) : row_(row), l
       while (used < jumps && row[countPos - 1 - used] == k) ++used;
       varOffsets_[k] = static_cast<uint16_t>(row[offsetsEnd - 1 - k] + 256 * used);
     }
+    varCount_ = varOffsets_.size();
   }
+}
+
+uint16_t RowView::varOffset(size_t k) const {
+  if (!varOffsets_.empty()) return varOffsets_[k];
+  return le16(row_, countPos_ - 2 * (k + 1));
 }
 
 bool RowView::present(uint16_t id) const {
@@ -54,9 +60,9 @@ std::optional<ByteSpan> RowView::columnBytes(const ColumnDef& c) const {
     size_t start = layout_.rowCountSize + c.fixedOffset;
     return sub(row_, start, c.length, "a fixed column");
   }
-  if (c.varSlot + 1u >= varOffsets_.size()) return std::nullopt;  // row predates the column
-  uint16_t a = varOffsets_[c.varSlot];
-  uint16_t b = varOffsets_[c.varSlot + 1u];
+  if (c.varSlot + 1u >= varCount_) return std::nullopt;  // row predates the column
+  uint16_t a = varOffset(c.varSlot);
+  uint16_t b = varOffset(c.varSlot + 1u);
   if (a > b || b > row_.size()) damaged("a variable column lies outside its row");
   return row_.subspan(a, static_cast<size_t>(b - a));
 }

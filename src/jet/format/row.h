@@ -29,7 +29,13 @@ class RowView {
   const Layout& layout_;
   uint16_t columnCount_ = 0;
   ByteSpan nullMask_;
-  std::vector<uint16_t> varOffsets_;  // n + 1 entries; entry n is the end of the variable data
+  // The variable-length offset table: n + 1 entries, entry n the end of the variable data.
+  // Jet4/ACE offsets are read from the row where they lie (no copy per row); Jet3's are
+  // worked out once (jump bytes) into varOffsets_.
+  size_t varCount_ = 0;  // n + 1, or 0 without a table
+  size_t countPos_ = 0;
+  std::vector<uint16_t> varOffsets_;
+  uint16_t varOffset(size_t k) const;
 };
 
 // Whether the rows of a table have a variable-length offset table at all.

@@ -1,6 +1,7 @@
 #include "jet/format/row_encode.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -27,11 +28,19 @@ bool inRow(const ColumnDef& c, uint16_t count) { return c.id < count; }
 
 std::vector<uint8_t> encodeRow(const TableDef& def, const std::vector<RowValue>& values, const Layout& L,
                                std::optional<uint16_t> countArg) {
+  std::vector<uint8_t> out;
+  encodeRowInto(def, values, L, out, countArg);
+  return out;
+}
+
+void encodeRowInto(const TableDef& def, const std::vector<RowValue>& values, const Layout& L, std::vector<uint8_t>& out,
+                   std::optional<uint16_t> countArg) {
   if (values.size() != def.columns.size()) throw std::invalid_argument("a row needs one value per column");
   uint16_t count = countArg.value_or(def.nextColumnId);
   bool varTable = false;
   size_t fixedSize = 0;
   size_t slots = 0;
+  size_t varBytes = 0;
   for (size_t i = 0; i < def.columns.size(); ++i) {
     const ColumnDef& c = def.columns[i];
     if (!c.fixed()) varTable = true;
@@ -46,50 +55,66 @@ std::vector<uint8_t> encodeRow(const TableDef& def, const std::vector<RowValue>&
         throw std::invalid_argument("a fixed column's bytes differ from its length");
     } else {
       slots = std::max<size_t>(slots, size_t{c.varSlot} + 1);
+      if (values[i].present) varBytes += values[i].bytes.size();
     }
   }
+  size_t maskSize = (count + 7u) / 8u;
 
   // Fixed area right after the count; every fixed column keeps its place, NULL or not.
-  std::vector<uint8_t> out(L.rowCountSize + fixedSize, 0);
+  out.clear();
+  out.reserve(L.rowCountSize + fixedSize + varBytes + 2 * (slots + 1) + 8 + maskSize);
+  out.resize(L.rowCountSize + fixedSize, 0);
   putCount(out, 0, count, L);
-  std::vector<size_t> maskBits;
   for (size_t i = 0; i < def.columns.size(); ++i) {
     const ColumnDef& c = def.columns[i];
     if (!inRow(c, count) || !values[i].present) continue;
-    maskBits.push_back(c.id);
     if (c.fixed() && c.type() != ColumnType::Boolean)
       std::copy(values[i].bytes.begin(), values[i].bytes.end(), out.begin() + L.rowCountSize + c.fixedOffset);
   }
 
   if (varTable) {
-    // Variable data in slot order; a NULL or vanished column's slot is empty.
-    std::vector<const RowValue*> bySlot(slots, nullptr);
+    // Variable data in slot order; a NULL or vanished column's slot is empty. Tables have
+    // at most 255 columns, so the slot tables live on the stack.
+    constexpr size_t kStackSlots = 256;
+    std::array<const RowValue*, kStackSlots> bySlotStack;  // only the first `slots` are used
+    std::array<size_t, kStackSlots + 1> offsetsStack;
+    std::vector<const RowValue*> bySlotHeap;
+    std::vector<size_t> offsetsHeap;
+    const RowValue** bySlot = bySlotStack.data();
+    size_t* offsets = offsetsStack.data();
+    if (slots > kStackSlots) {
+      bySlotHeap.assign(slots, nullptr);
+      offsetsHeap.assign(slots + 1, 0);
+      bySlot = bySlotHeap.data();
+      offsets = offsetsHeap.data();
+    } else {
+      std::fill_n(bySlot, slots, nullptr);
+    }
     for (size_t i = 0; i < def.columns.size(); ++i) {
       const ColumnDef& c = def.columns[i];
       if (!c.fixed() && inRow(c, count) && values[i].present) bySlot[c.varSlot] = &values[i];
     }
-    std::vector<size_t> offsets;
     for (size_t k = 0; k < slots; ++k) {
-      offsets.push_back(out.size());
+      offsets[k] = out.size();
       if (bySlot[k]) out.insert(out.end(), bySlot[k]->bytes.begin(), bySlot[k]->bytes.end());
     }
-    offsets.push_back(out.size());
-    size_t maskSize = (count + 7u) / 8u;
+    offsets[slots] = out.size();
+    size_t offsetCount = slots + 1;
     if (L.rowCountSize == 2) {
-      for (size_t k = offsets.size(); k-- > 0;) {
+      for (size_t k = offsetCount; k-- > 0;) {
         out.resize(out.size() + 2);
         put16(out, out.size() - 2, static_cast<uint16_t>(offsets[k]));
       }
     } else {
       // Jet3: one byte per offset, plus one "jump" byte per 256 bytes of row, each naming
       // the first offset entry at or past the next multiple of 256.
-      size_t base = out.size() + offsets.size() + 1 + maskSize;
+      size_t base = out.size() + offsetCount + 1 + maskSize;
       size_t jumps = 0;
       while ((base + jumps - 1) / kJumpSpan != jumps) ++jumps;
-      for (size_t k = offsets.size(); k-- > 0;) out.push_back(static_cast<uint8_t>(offsets[k] & 0xFF));
+      for (size_t k = offsetCount; k-- > 0;) out.push_back(static_cast<uint8_t>(offsets[k] & 0xFF));
       for (size_t j = jumps; j-- > 0;) {
-        size_t first = offsets.size();
-        for (size_t k = 0; k < offsets.size(); ++k)
+        size_t first = offsetCount;
+        for (size_t k = 0; k < offsetCount; ++k)
           if (offsets[k] >= kJumpSpan * (j + 1)) {
             first = k;
             break;
@@ -101,9 +126,11 @@ std::vector<uint8_t> encodeRow(const TableDef& def, const std::vector<RowValue>&
     putCount(out, out.size() - L.rowCountSize, slots, L);
   }
   size_t maskAt = out.size();
-  out.resize(out.size() + (count + 7u) / 8u, 0);
-  for (size_t id : maskBits) out[maskAt + id / 8] |= static_cast<uint8_t>(1u << (id % 8));
-  return out;
+  out.resize(maskAt + maskSize, 0);
+  for (size_t i = 0; i < def.columns.size(); ++i) {
+    const ColumnDef& c = def.columns[i];
+    if (inRow(c, count) && values[i].present) out[maskAt + c.id / 8u] |= static_cast<uint8_t>(1u << (c.id % 8u));
+  }
 }
 
 namespace {

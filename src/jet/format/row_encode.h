@@ -27,6 +27,9 @@ struct RowValue {
 // ids at or past it must be NULL). Throws std::invalid_argument for inconsistent input.
 std::vector<uint8_t> encodeRow(const TableDef& def, const std::vector<RowValue>& values, const Layout& layout,
                                std::optional<uint16_t> columnCount = std::nullopt);
+// The same into `out` (replacing what it held, keeping its capacity): for writers of many rows.
+void encodeRowInto(const TableDef& def, const std::vector<RowValue>& values, const Layout& layout,
+                   std::vector<uint8_t>& out, std::optional<uint16_t> columnCount = std::nullopt);
 
 // The stored bytes of a non-NULL value of a fixed or variable column (not Yes/No, whose
 // value is the mask bit, and not Memo/OLE, see encodeLongValueRef). Text: UTF-16LE,

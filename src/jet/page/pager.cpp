@@ -29,6 +29,16 @@ PageRef Pager::read(uint32_t n) {
   auto data = std::make_shared<PageData>(pageSize_);
   file_.readAt(static_cast<uint64_t>(n) * pageSize_, *data);
   decodePage(codec_, n, *data);
+  PageRef ref = data;
+  remember(n, ref);
+  return ref;
+}
+
+void Pager::remember(uint32_t n, PageRef data) {
+  if (auto it = cache_.find(n); it != cache_.end()) {
+    it->second = std::move(data);
+    return;
+  }
   if (cache_.size() >= kCachePages) {
     // Evict in insertion order; pages still held by a caller stay alive through their ref.
     cache_.erase(order_[evictAt_]);
@@ -37,9 +47,7 @@ PageRef Pager::read(uint32_t n) {
   } else {
     order_.push_back(n);
   }
-  PageRef ref = data;
-  cache_.emplace(n, ref);
-  return ref;
+  cache_.emplace(n, std::move(data));
 }
 
 void Pager::replaceFile(io::File file) {
@@ -58,7 +66,8 @@ PageData& Pager::modify(uint32_t n) {
   requireWritable();
   if (n >= pageCount_) damaged("a change names page " + std::to_string(n) + ", past the end of the file");
   auto it = dirty_.find(n);
-  if (inStatement_ && !undo_.contains(n)) {
+  // Pages appended during the statement need no undo image: rolling back drops them.
+  if (inStatement_ && n < statementPageCount_ && !undo_.contains(n)) {
     // The statement's undo image shares the buffer; the copy below keeps it unchanged.
     undo_.emplace(n, it == dirty_.end() ? nullptr : it->second);
   }
@@ -85,13 +94,20 @@ void Pager::beginStatement() {
   if (inStatement_) misuse("a statement is already open on this database");
   inStatement_ = true;
   statementPageCount_ = pageCount_;
-  undo_.clear();
+  clearUndo();
 }
 
 void Pager::commitStatement() {
   if (!inStatement_) misuse("no statement is open on this database");
   inStatement_ = false;
-  undo_.clear();
+  clearUndo();
+}
+
+void Pager::clearUndo() {
+  // clear() touches every bucket: after one large statement, that would cost each of the
+  // many small statements that follow.
+  if (undo_.bucket_count() > 64) decltype(undo_)().swap(undo_);  // `= {}` would keep the buckets
+  else undo_.clear();
 }
 
 void Pager::rollbackStatement() {
@@ -106,12 +122,12 @@ void Pager::rollbackStatement() {
   for (uint32_t n = statementPageCount_; n < pageCount_; ++n) dirty_.erase(n);
   pageCount_ = statementPageCount_;
   inStatement_ = false;
-  undo_.clear();
+  clearUndo();
 }
 
 void Pager::discard() {
   dirty_.clear();
-  undo_.clear();
+  clearUndo();
   inStatement_ = false;
   pageCount_ = diskPageCount_;
 }
@@ -133,9 +149,8 @@ void Pager::checkpoint() {
     }
     throw;
   }
-  for (auto& [n, data] : dirty_) {
-    if (auto it = cache_.find(n); it != cache_.end()) it->second = data;
-  }
+  // What was just written is what is read next (a copy is scanned right after it is made).
+  for (auto& [n, data] : dirty_) remember(n, std::move(data));
   dirty_.clear();
   diskPageCount_ = pageCount_;
 }
@@ -148,20 +163,38 @@ void Pager::writeCheckpoint() {
 
   uint64_t originalLength = file_.size();
   io::Journal journal(file_.path(), pageSize_, originalLength);
-  PageData image(pageSize_);
-  for (uint32_t n : pages) {
-    if (n >= diskPageCount_) break;  // new pages: truncating to the original length undoes them
-    file_.readAt(static_cast<uint64_t>(n) * pageSize_, image);  // the encoded bytes, as on disk
-    journal.add(n, image);
+  // The encoded bytes of the pages as on disk, read a run of consecutive pages at a time.
+  // New pages need none: truncating to the original length undoes them.
+  constexpr size_t kRunPages = 256;
+  PageData images;
+  for (size_t i = 0; i < pages.size() && pages[i] < diskPageCount_;) {
+    size_t j = i + 1;
+    while (j < pages.size() && pages[j] < diskPageCount_ && pages[j] == pages[j - 1] + 1 && j - i < kRunPages) ++j;
+    images.resize((j - i) * pageSize_);
+    file_.readAt(static_cast<uint64_t>(pages[i]) * pageSize_, images);
+    for (size_t k = i; k < j; ++k)
+      journal.add(pages[k], std::span<const uint8_t>(images).subspan((k - i) * pageSize_, pageSize_));
+    i = j;
   }
   journal.commit();
 
+  // Runs of consecutive pages go out in one write (a large copy is mostly appended pages).
+  PageData run;
+  run.reserve(kRunPages * pageSize_);
   PageData encoded(pageSize_);
+  uint32_t runStart = 0;
+  auto flush = [&] {
+    if (!run.empty()) file_.writeAt(static_cast<uint64_t>(runStart) * pageSize_, run);
+    run.clear();
+  };
   for (uint32_t n : pages) {
+    if (!run.empty() && (n != runStart + run.size() / pageSize_ || run.size() >= kRunPages * pageSize_)) flush();
+    if (run.empty()) runStart = n;
     encoded = *dirty_.at(n);
     encodePage(codec_, n, encoded);  // appended pages too, each with its own page number's key
-    file_.writeAt(static_cast<uint64_t>(n) * pageSize_, encoded);
+    run.insert(run.end(), encoded.begin(), encoded.end());
   }
+  flush();
   // Appended pages that were never changed are still in dirty_ (zeroed), so the writes
   // above reach the new end; a short original last page stays as long as it was.
   if (pageCount_ > diskPageCount_ && file_.size() < static_cast<uint64_t>(pageCount_) * pageSize_)

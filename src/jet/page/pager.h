@@ -72,6 +72,8 @@ class Pager {
 
  private:
   void requireWritable() const;
+  void clearUndo();
+  void remember(uint32_t n, PageRef data);  // into the cache of on-disk content
   void writeCheckpoint();
 
   io::File file_;
@@ -84,7 +86,9 @@ class Pager {
   size_t evictAt_ = 0;
 
   std::unordered_map<uint32_t, std::shared_ptr<PageData>> dirty_;  // changed since checkpoint
-  size_t dirtyBudget_ = 4096;  // 16 MiB of 4 KB pages
+  // 128 MiB of 4 KB pages: the rows of a table of a million rows thinned out by single
+  // deletes reach the disk in one checkpoint, not in eight.
+  size_t dirtyBudget_ = 32768;
 
   // Statement undo: the content each page had at beginStatement (null: was not dirty).
   bool inStatement_ = false;

@@ -7,10 +7,13 @@
 #include <cmath>
 
 #include "jet/format/text.h"
+#include "jet/format/row_encode.h"
+#include "jet/store/bulk_rows.h"
 #include "jet/store/column_add.h"
 #include "jet/store/database.h"
 #include "jet/store/row_deleter.h"
 #include "jet/store/row_inserter.h"
+#include "jet/store/row_snapshot.h"
 #include "jet/store/table_create.h"
 #include "jet/store/table_drop.h"
 
@@ -27,6 +30,8 @@ const CatalogEntry& tableNamed(Database& db, std::u16string_view name) {
 }
 
 size_t columnNamed(const format::TableDef& def, std::u16string_view name) {
+  for (size_t i = 0; i < def.columns.size(); ++i)  // the name as stored first: the usual case
+    if (def.columns[i].name == name) return i;
   for (size_t i = 0; i < def.columns.size(); ++i)
     if (namesEqual(def.columns[i].name, name)) return i;
   throw Error(ErrorKind::NoSuchColumn, "No field named '" + format::toUtf8(name) + "' is in the table.");
@@ -89,8 +94,37 @@ long selectInto(Database& db, const Select& s) {
       where.emplace(w, literalValue(s.where->value, def->columns[w]));
     }
     uint32_t target = createTable(db, *s.into, columns);
-    RowInserter inserter(db, target);
+    auto targetDef = db.tableDef(target);
+    bool stored = true;
+    for (size_t k = 0; k < cols.size(); ++k) stored = stored && storedBytesFit(def->columns[cols[k]], targetDef->columns[k]);
     RowCursor cursor(db, sourcePage);
+    if (stored) {
+      // The usual case: every cell keeps its stored bytes; rows fill new pages in order.
+      const auto& L = db.layout();
+      PageFiller filler(db, target, targetDef->ownedMap, targetDef->freeMap);
+      // All the columns, laid out alike: the rows themselves can be copied.
+      bool whole = cols.size() == def->columns.size() && sameRowLayout(*def, *targetDef);
+      for (size_t k = 0; whole && k < cols.size(); ++k) whole = cols[k] == k;
+      std::vector<format::RowValue> cells(cols.size());
+      std::vector<uint8_t> row;
+      while (cursor.next()) {
+        if (where && !(cursor.value(cursor.def().columns[where->first]) == where->second)) continue;
+        if (whole) {
+          copyStoredRow(db, cursor.row(), *def, target, *targetDef, row);
+        } else {
+          for (size_t k = 0; k < cols.size(); ++k)
+            copyStoredCell(db, cursor.row(), def->columns[cols[k]], target, *targetDef, targetDef->columns[k], cells[k]);
+          format::encodeRowInto(*targetDef, cells, L, row);
+        }
+        if (row.size() > 4060) throw Error(ErrorKind::InvalidArgument, "The record is too large (more than 4060 bytes).");
+        filler.add(row);
+        ++rows;
+      }
+      filler.finish();
+      writeTableCounters(db, target, static_cast<uint32_t>(rows), targetDef->autoNumber);
+      return;
+    }
+    RowInserter inserter(db, target);
     while (cursor.next()) {
       if (where && !(cursor.value(cursor.def().columns[where->first]) == where->second)) continue;
       std::vector<Value> values;
@@ -113,17 +147,22 @@ long deleteRows(Database& db, const Delete& d) {
       throw Error(ErrorKind::ReadOnly, "System tables cannot be changed.");
     auto def = db.tableDef(page);
     std::vector<RowLocation> doomed;
+    bool looked = false;  // the value-to-row map answered: no scan
     std::optional<std::pair<size_t, Value>> where;
     if (d.where) {
       size_t w = columnNamed(*def, d.where->column);
       where.emplace(w, literalValue(d.where->value, def->columns[w]));
-      if (auto found = db.valueLookup().find(db, page, w, where->second)) doomed = *found;
+      if (auto found = db.valueLookup().find(db, page, w, where->second)) {
+        doomed = std::move(*found);
+        looked = true;
+      }
     }
-    if (doomed.empty() && (!where || ValueLookup::keyOf(where->second).empty())) {
+    if (!looked) {
       RowCursor cursor(db, page);
       while (cursor.next())
         if (!where || cursor.value(cursor.def().columns[where->first]) == where->second) doomed.push_back(cursor.location());
     }
+    def.reset();  // unshared, the cached definition's counters change in place
     for (const auto& at : doomed) deleteRow(db, page, at);
     if (where) db.valueLookup().removed(page, where->first, where->second);
     else db.valueLookup().forget(page);
@@ -202,13 +241,18 @@ Value literalValue(const Literal& l, const format::ColumnDef& c) {
   }
 }
 
-QueryResult query(Database& db, const Select& s) {
+QueryResult query(Database& db, const Select& s, bool snapshot) {
   if (s.into) throw Error(ErrorKind::InvalidArgument, "A SELECT ... INTO statement reads no rows; execute it instead.");
   const auto& entry = tableNamed(db, s.table);
   QueryResult r;
   r.tdefPage = entry.tdefPage();
   r.def = db.tableDef(r.tdefPage);
   r.columns = chosenColumns(*r.def, s.columns);
+  if (snapshot) {
+    std::vector<format::ColumnDef> chosen;
+    for (size_t i : r.columns) chosen.push_back(r.def->columns[i]);
+    r.snapshot = std::make_shared<RowSnapshot>(db, std::move(chosen));
+  }
   std::optional<std::pair<size_t, Value>> where;
   if (s.where) {
     size_t w = columnNamed(*r.def, s.where->column);
@@ -216,46 +260,51 @@ QueryResult query(Database& db, const Select& s) {
   }
   std::vector<std::pair<size_t, bool>> order;
   for (const auto& o : s.orderBy) order.emplace_back(columnNamed(*r.def, o.column), o.descending);
-  std::vector<std::vector<Value>> keys;
-  RowCursor cursor(db, r.tdefPage);
+  auto compareKeys = [&](const std::vector<Value>& a, const std::vector<Value>& b) {
+    for (size_t i = 0; i < order.size(); ++i) {
+      int cmp = compareValues(a[i], b[i]);
+      if (order[i].second) cmp = -cmp;
+      if (cmp != 0) return cmp;
+    }
+    return 0;
+  };
+  auto keyOf = [&](const format::RowView& row, std::vector<Value>& k) {
+    k.clear();
+    for (const auto& [col, desc] : order) k.push_back(readColumn(db, row, r.def->columns[col]));
+  };
+  // Sort only when the scan is not already in order (the usual case for a numbered copy):
+  // the scan compares each key with the one before and keeps no others.
   bool sorted = true;
-  while (cursor.next()) {
-    if (where && !(cursor.value(cursor.def().columns[where->first]) == where->second)) continue;
-    r.rows.push_back(cursor.location());
-    if (!order.empty()) {
-      std::vector<Value> k;
-      for (const auto& [col, desc] : order) k.push_back(cursor.value(cursor.def().columns[col]));
-      if (!keys.empty() && sorted) {
-        // Sort only when the scan is not already in order (the usual case for a copy).
-        for (size_t i = 0; i < k.size(); ++i) {
-          int cmp = compareValues(keys.back()[i], k[i]);
-          if (order[i].second) cmp = -cmp;
-          if (cmp < 0) break;
-          if (cmp > 0) {
-            sorted = false;
-            break;
-          }
-        }
+  std::vector<Value> previous, key;
+  {
+    RowCursor cursor(db, r.tdefPage);
+    while (cursor.next()) {
+      if (where && !(cursor.value(cursor.def().columns[where->first]) == where->second)) continue;
+      r.rows.push_back(cursor.location());
+      if (r.snapshot) r.snapshot->add(db, cursor.row());
+      if (!order.empty() && sorted) {
+        keyOf(cursor.row(), key);
+        if (!previous.empty() && compareKeys(previous, key) > 0) sorted = false;
+        std::swap(previous, key);
       }
-      keys.push_back(std::move(k));
     }
   }
-  if (!order.empty() && !sorted) {
-    std::vector<size_t> idx(r.rows.size());
-    for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
-    std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) {
-      for (size_t i = 0; i < order.size(); ++i) {
-        int cmp = compareValues(keys[a][i], keys[b][i]);
-        if (order[i].second) cmp = -cmp;
-        if (cmp != 0) return cmp < 0;
-      }
-      return false;
-    });
-    std::vector<RowLocation> rows;
-    rows.reserve(idx.size());
-    for (size_t i : idx) rows.push_back(r.rows[i]);
-    r.rows = std::move(rows);
+  if (order.empty() || sorted) return r;
+  std::vector<std::vector<Value>> keys(r.rows.size());
+  for (size_t i = 0; i < r.rows.size(); ++i) {
+    page::PageRef keep;
+    auto row = rowAt(db, *r.def, r.rows[i], keep);
+    if (!row) damaged("a row vanished while it was being sorted");
+    keyOf(*row, keys[i]);
   }
+  std::vector<uint32_t> idx(r.rows.size());
+  for (size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<uint32_t>(i);
+  std::stable_sort(idx.begin(), idx.end(), [&](uint32_t a, uint32_t b) { return compareKeys(keys[a], keys[b]) < 0; });
+  std::vector<RowLocation> rows;
+  rows.reserve(idx.size());
+  for (uint32_t i : idx) rows.push_back(r.rows[i]);
+  r.rows = std::move(rows);
+  if (r.snapshot) r.scanOrder = std::move(idx);
   return r;
 }
 
@@ -270,7 +319,10 @@ long execute(Database& db, const Statement& statement) {
     return 0;
   }
   if (auto a = std::get_if<AddColumn>(&statement)) {
-    db.writeStatement(true, [&] {
+    // A new field changes the table's definition, not the catalog's rows: like the rows of
+    // an INSERT, it reaches the disk with the next checkpoint (so a table numbered and then
+    // thinned out by deletes is written once, not twice with a journal in between).
+    db.writeStatement(false, [&] {
       addColumn(db, a->table, newColumnFrom(*a), a->seed, a->step);
       db.valueLookup().forget(tableNamed(db, a->table).tdefPage());
     });

@@ -11,6 +11,7 @@
 
 namespace jet {
 class Database;
+class RowSnapshot;
 }
 
 namespace jet::sql {
@@ -20,14 +21,19 @@ namespace jet::sql {
 long execute(Database& db, const Statement& statement);
 
 // What a SELECT without INTO reads: the chosen columns of the table and its matching rows,
-// in the order asked for (physical order without ORDER BY).
+// in the order asked for (physical order without ORDER BY; sorted only when the scan is
+// not in that order already). With `snapshot`, the chosen columns' cells of every row are
+// copied during the scan too (row_snapshot.h): snapshot row scanOrder[i] (i when
+// scanOrder is empty) is rows[i].
 struct QueryResult {
   uint32_t tdefPage = 0;
   std::shared_ptr<const format::TableDef> def;
   std::vector<size_t> columns;  // indexes into def->columns
   std::vector<RowLocation> rows;
+  std::shared_ptr<RowSnapshot> snapshot;
+  std::vector<uint32_t> scanOrder;
 };
-QueryResult query(Database& db, const Select& select);
+QueryResult query(Database& db, const Select& select, bool snapshot = false);
 
 // The value a literal stands for in a column of this type (InvalidArgument when it cannot).
 Value literalValue(const Literal& literal, const format::ColumnDef& column);

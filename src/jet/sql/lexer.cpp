@@ -18,6 +18,7 @@ bool isWordChar(char16_t c) {
 
 std::vector<Token> tokenize(std::u16string_view s) {
   std::vector<Token> out;
+  out.reserve(16);
   size_t i = 0;
   while (i < s.size()) {
     char16_t c = s[i];

@@ -13,6 +13,17 @@ std::u16string upper(std::u16string s) {
   return s;
 }
 
+// Whether a word is the keyword (given upper-cased), without regard to case.
+bool sameWord(std::u16string_view text, std::u16string_view keyword) {
+  if (text.size() != keyword.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    if (c != keyword[i]) return false;
+  }
+  return true;
+}
+
 class Parser {
  public:
   explicit Parser(std::u16string_view sql) : sql_(sql), tokens_(tokenize(sql)) {}
@@ -42,7 +53,7 @@ class Parser {
   const Token& peek() const { return tokens_[pos_]; }
   const Token& take() { return tokens_[pos_ + 1 < tokens_.size() ? pos_++ : pos_]; }
   bool isKeyword(std::u16string_view word) const {
-    return peek().kind == Token::Kind::Word && upper(peek().text) == word;
+    return peek().kind == Token::Kind::Word && sameWord(peek().text, word);
   }
   bool isSymbol(std::u16string_view s) const { return peek().kind == Token::Kind::Symbol && peek().text == s; }
 

@@ -97,6 +97,9 @@ std::vector<const CatalogEntry*> Catalog::schemaObjects() const {
 }
 
 const CatalogEntry* Catalog::findTable(std::u16string_view name) const {
+  // The name as stored is the usual case (one lookup per statement): try it first.
+  for (const auto& e : entries_)
+    if (e.type == kObjLocalTable && e.name == name) return &e;
   for (const auto& e : entries_)
     if (e.type == kObjLocalTable && namesEqual(e.name, name)) return &e;
   return nullptr;

@@ -7,12 +7,14 @@
 #include "jet/format/row_encode.h"
 #include "jet/format/table_def_encode.h"
 #include "jet/format/text.h"
+#include "jet/store/bulk_rows.h"
 #include "jet/store/database.h"
 #include "jet/store/free_map.h"
 #include "jet/store/map_writer.h"
 #include "jet/store/page_rows.h"
 #include "jet/store/row_inserter.h"
 #include "jet/store/table_reader.h"
+#include "jet/store/usage_map.h"
 
 namespace jet {
 
@@ -101,72 +103,94 @@ void addColumn(Database& db, std::u16string_view table, const NewColumn& column,
     return;
   }
 
-  // Number every row in table order, rewriting it with its new value.
-  std::vector<RowLocation> rows;
-  {
-    RowCursor cursor(db, tdefPage);
-    while (cursor.next()) rows.push_back(cursor.location());
-  }
+  // Number every row in table order. The rows are rebuilt, with their numbers, into new
+  // data pages appended in the same order, and the old pages are freed: one pass, no row
+  // moves to an overflow row, and the result is a table as freshly written. Long values
+  // stay where they are (their pages belong to the column maps, not to the data pages).
   const auto& L = db.layout();
   int64_t next = seed;
-  uint32_t overflowPage = 0;
-  for (const auto& at : rows) {
-    std::vector<format::RowValue> cells(def.columns.size());
-    {
-      page::PageRef keep;
-      auto row = rowAt(db, *old, at, keep);
-      if (!row) continue;
-      for (size_t i = 0; i + 1 < def.columns.size(); ++i) {
-        const auto& col = def.columns[i];
-        if (col.type() == ColumnType::Boolean) {
-          cells[i].present = row->present(col.id);
-          continue;
-        }
-        auto bytes = row->columnBytes(col);
-        if (!bytes) continue;
-        cells[i].present = true;
-        cells[i].bytes.assign(bytes->begin(), bytes->end());
+  uint32_t rows = 0;
+  std::vector<uint32_t> oldPages = mapPages(db, def.ownedMap);
+  PageFiller filler(db, tdefPage, def.ownedMap, def.freeMap);
+  // A row that has every old column (the usual case) gets its number by a splice: the
+  // count grows by one, the four bytes go at the end of the fixed area (where the new
+  // column lies), the variable data and its offsets move up four bytes, and the null mask
+  // gains the new column's bit (and a byte when the count crosses a multiple of eight).
+  const uint16_t oldCount = old->nextColumnId;
+  const size_t fixedArea = L.rowCountSize + c.fixedOffset;
+  const bool varTable = format::tableHasVarTable(*old);
+  auto withNumber = [&](const format::RowView& row, uint32_t number, std::vector<uint8_t>& out) {
+    if (L.rowCountSize != 2 || row.columnCount() != oldCount || c.id != oldCount) return false;
+    format::ByteSpan b = row.bytes();
+    size_t oldMask = (oldCount + 7u) / 8u;
+    size_t newMask = (oldCount + 8u) / 8u;
+    if (b.size() < fixedArea + oldMask + (varTable ? 4 : 0)) return false;
+    size_t tail = b.size() - oldMask;  // where the mask starts
+    out.clear();
+    out.reserve(b.size() + 4 + 1);
+    out.insert(out.end(), b.begin(), b.begin() + static_cast<std::ptrdiff_t>(fixedArea));
+    format::put16(out, 0, static_cast<uint16_t>(oldCount + 1));
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(number >> (8 * k)));
+    out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(fixedArea), b.begin() + static_cast<std::ptrdiff_t>(tail));
+    if (varTable) {
+      // The offset table and its count lie just below the mask: n + 1 LE16 offsets, then n.
+      size_t countAt = out.size() - 2;
+      size_t n = format::le16(out, countAt);
+      if ((n + 1) * 2 + 2 > out.size() - fixedArea - 4) return false;
+      for (size_t k = 0; k <= n; ++k) {
+        size_t at = countAt - 2 * (k + 1);
+        format::put16(out, at, static_cast<uint16_t>(format::le16(out, at) + 4));
       }
     }
-    auto number = static_cast<int32_t>(next);
-    next += step;
-    cells.back().present = true;
-    cells.back().bytes = {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number >> 16),
-                          static_cast<uint8_t>(static_cast<uint32_t>(number) >> 24)};
-    auto bytes = format::encodeRow(def, cells, L);
-
-    auto page = db.pager().read(at.page);
-    auto info = format::decodeDataPage(*page, L);
-    bool overflowed = info.slots[at.slot].overflow;
-    format::RowPointer target{at.page, at.slot};
-    if (overflowed) target = format::rowPointer(format::rowBytes(*page, info, at.slot), 0);
-    if (replaceRowBytes(db.pager().modify(target.page), L, target.row, bytes)) continue;
-    // It no longer fits where it lies: store it on a page of its own kind and leave a
-    // pointer at its slot, as Access does for a row that grows.
-    std::optional<uint16_t> slot;
-    if (overflowPage != 0) slot = format::insertRow(db.pager().modify(overflowPage), bytes, L);
-    if (!slot) {
-      overflowPage = freemap::allocatePage(db);
-      db.pager().modify(overflowPage) = format::newDataPage(tdefPage, L);
-      addPageToMap(db, def.ownedMap, overflowPage);
-      slot = format::insertRow(db.pager().modify(overflowPage), bytes, L);
-      if (!slot) throw Error(ErrorKind::InvalidArgument, "A record became too large for a page.");
+    out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(tail), b.end());
+    out.resize(out.size() + (newMask - oldMask), 0);
+    out[out.size() - newMask + c.id / 8u] |= static_cast<uint8_t>(1u << (c.id % 8u));
+    return true;
+  };
+  {
+    RowCursor cursor(db, tdefPage);
+    std::vector<format::RowValue> cells(def.columns.size());
+    std::vector<uint8_t> bytes;
+    while (cursor.next()) {
+      const auto& row = cursor.row();
+      auto number = static_cast<uint32_t>(static_cast<int32_t>(next));
+      next += step;
+      if (withNumber(row, number, bytes)) {
+        if (bytes.size() > 4060) throw Error(ErrorKind::InvalidArgument, "A record became too large for a page.");
+        filler.add(bytes);
+        ++rows;
+        continue;
+      }
+      for (size_t i = 0; i + 1 < def.columns.size(); ++i) {
+        const auto& col = def.columns[i];
+        auto& cell = cells[i];
+        cell.bytes.clear();
+        if (col.type() == ColumnType::Boolean) {
+          cell.present = row.present(col.id);
+          continue;
+        }
+        auto bytes = row.columnBytes(col);
+        cell.present = bytes.has_value();
+        if (bytes) cell.bytes.assign(bytes->begin(), bytes->end());
+      }
+      cells.back().present = true;
+      cells.back().bytes = {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8),
+                            static_cast<uint8_t>(number >> 16), static_cast<uint8_t>(number >> 24)};
+      format::encodeRowInto(def, cells, L, bytes);
+      if (bytes.size() > 4060) throw Error(ErrorKind::InvalidArgument, "A record became too large for a page.");
+      filler.add(bytes);
+      ++rows;
     }
-    auto& moved = db.pager().modify(overflowPage);
-    size_t at2 = L.dataFirstSlot + 2u * *slot;
-    format::put16(moved, at2, static_cast<uint16_t>(format::le16(moved, at2) | format::kSlotDeleted));
-    std::vector<uint8_t> pointer{static_cast<uint8_t>(*slot), static_cast<uint8_t>(overflowPage),
-                                 static_cast<uint8_t>(overflowPage >> 8), static_cast<uint8_t>(overflowPage >> 16)};
-    if (overflowed) {
-      // The slot already points elsewhere: drop the old copy and repoint.
-      format::deleteRow(db.pager().modify(target.page), target.row, L);
-    }
-    auto& home = db.pager().modify(at.page);
-    if (!replaceRowBytes(home, L, at.slot, pointer)) damaged("a row's slot cannot hold an overflow pointer");
-    size_t slotAt = L.dataFirstSlot + 2u * at.slot;
-    format::put16(home, slotAt, static_cast<uint16_t>(format::le16(home, slotAt) | format::kSlotOverflow));
   }
-  def.autoNumber = rows.empty() ? 0 : static_cast<uint32_t>(next - step);
+  resetMap(db, def.ownedMap);
+  resetMap(db, def.freeMap);
+  filler.finish();
+  for (uint32_t p : oldPages) {
+    // Only the table's own data pages (overflow targets included) are let go.
+    auto page = db.pager().read(p);
+    if ((*page)[0] == format::kPageData && format::le32(*page, L.dataOwner) == tdefPage) freemap::freePage(db, p);
+  }
+  def.autoNumber = rows == 0 ? 0 : static_cast<uint32_t>(next - step);
   def.autoIncrement = step;
   writeDefinition(db, tdefPage, def);
 }

@@ -98,6 +98,7 @@ void Database::beginWrite() {
 void Database::endWrite(bool ok, bool changesCatalog) {
   if (!ok) {
     pager_->rollbackStatement();
+    forgetAllocationState();
     invalidate();
     return;
   }
@@ -109,6 +110,7 @@ void Database::endWrite(bool ok, bool changesCatalog) {
       // The file is as it was at the last checkpoint; forget what could not be written so
       // that memory and file agree again.
       pager_->discard();
+      forgetAllocationState();
       invalidate();
       throw;
     }
@@ -156,9 +158,28 @@ std::vector<uint8_t> Database::tableDefBytes(uint32_t tdefPage) {
 std::shared_ptr<const format::TableDef> Database::tableDef(uint32_t tdefPage) {
   if (auto it = defs_.find(tdefPage); it != defs_.end()) return it->second;
   auto bytes = tableDefBytes(tdefPage);
-  auto def = std::make_shared<const format::TableDef>(format::decodeTableDef(bytes, *layout_, header_.codePage));
+  // Made mutable, handed out const: setCachedCounters may change its counters.
+  std::shared_ptr<const format::TableDef> def =
+      std::make_shared<format::TableDef>(format::decodeTableDef(bytes, *layout_, header_.codePage));
   defs_.emplace(tdefPage, def);
   return def;
+}
+
+void Database::setCachedCounters(uint32_t tdefPage, uint32_t rowCount, uint32_t autoNumber) {
+  auto it = defs_.find(tdefPage);
+  if (it == defs_.end()) return;
+  if (it->second.use_count() == 1) {
+    // Nobody else holds it: change it where it is (it was made mutable, see tableDef).
+    auto* def = const_cast<format::TableDef*>(it->second.get());
+    def->rowCount = rowCount;
+    def->autoNumber = autoNumber;
+    return;
+  }
+  // Holders keep the definition they have; later callers get the new counters.
+  auto copy = std::make_shared<format::TableDef>(*it->second);
+  copy->rowCount = rowCount;
+  copy->autoNumber = autoNumber;
+  it->second = std::move(copy);
 }
 
 }  // namespace jet

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "jet/format/header.h"
 #include "jet/format/layout.h"
@@ -43,6 +44,9 @@ class Database {
   const Catalog& catalog();
   // The definition that starts at a TDEF page, cached.
   std::shared_ptr<const format::TableDef> tableDef(uint32_t tdefPage);
+  // After a definition's row count or AutoNumber counter was written in place: the cached
+  // definition says the same (without decoding the definition again).
+  void setCachedCounters(uint32_t tdefPage, uint32_t rowCount, uint32_t autoNumber);
   // The bytes of a definition chain, concatenated.
   std::vector<uint8_t> tableDefBytes(uint32_t tdefPage);
 
@@ -64,6 +68,17 @@ class Database {
   void invalidate(uint32_t tdefPage = 0);
   ~Database();
 
+  // Allocation state kept by the free map (free_map.cpp): no page below freeScanStart() is
+  // free and reusable; releasedByUs(n) says this process freed page n (so it holds nothing
+  // live, whatever its type byte says). A failed statement forgets both.
+  uint32_t freeScanStart() const { return freeScanStart_; }
+  void setFreeScanStart(uint32_t page) { freeScanStart_ = page; }
+  bool releasedByUs(uint32_t page) const { return page < released_.size() && released_[page]; }
+  void noteReleased(uint32_t page) {
+    if (page >= released_.size()) released_.resize(page + 1, false);
+    released_[page] = true;
+  }
+
  private:
   Database() = default;
 
@@ -75,7 +90,13 @@ class Database {
   std::unordered_map<uint32_t, std::shared_ptr<const format::TableDef>> defs_;
   std::unique_ptr<io::LockFile> lock_;
   ValueLookup lookup_;
+  uint32_t freeScanStart_ = 0;
+  std::vector<bool> released_;
 
+  void forgetAllocationState() {
+    freeScanStart_ = 0;
+    released_.clear();
+  }
   void beginWrite();
   void endWrite(bool ok, bool changesCatalog);
 };

@@ -1,11 +1,19 @@
-// The global free map: row 0 of page 1, an inline usage map (kind 0, start page 0) whose
-// set bits mean FREE pages. Bits past the end of the file are 1 and are not trusted.
-// allocatePage hands out the lowest free page below the page count whose type byte shows
-// it holds nothing live (00 never used, 08 released TDEF, 09 emptied data page), else
-// appends a page at the end; either way the page's bit is cleared and the page comes back
-// zeroed (through Pager::modify / appendPage, so statements and checkpoints cover it).
-// The row grows when its bitmap is too short to describe a page. A reference map (kind 1)
-// is refused with Unsupported.
+// The global free map: row 0 of page 1, whose set bits mean FREE pages. Bits past the end of
+// the file are 1 and are not trusted.
+//
+// Small files keep it inline (kind 0, start page 0); the row grows 32 bytes at a time while
+// page 1 has room. When it has none left (near 32,000 pages of 4 KB), the row becomes a
+// reference map (kind 1), as Access keeps the map of a large file: LE32 pointers to bitmap
+// pages (type 05, `05 01 00 00` + bitmap), pointer k covering pages k*(pageSize-4)*8
+// onward, as many pointers as the largest file the format allows (2 GB) needs. The bitmap
+// pages are in use (their bits clear); every range below the end of the file has its
+// bitmap page, and a range gets one when the file grows into it.
+//
+// allocatePage hands out the lowest free page below the page count whose type byte shows it
+// holds nothing live (00 never used, 08 released TDEF, 09 emptied data page) or that this
+// process freed itself (freePage is only given pages that hold nothing any more), else appends a page at the end; either way
+// the page's bit is cleared and the page comes back zeroed (through Pager::modify /
+// appendPage, so statements and checkpoints cover it). appendPage always appends.
 #pragma once
 #include <cstdint>
 
@@ -16,6 +24,9 @@ class Database;
 namespace freemap {
 
 uint32_t allocatePage(Database& db);
+// A new page at the end of the file, marked in use (for bulk writers that fill pages in
+// file order).
+uint32_t appendPage(Database& db);
 void freePage(Database& db, uint32_t n);
 // Whether page n's bit says free (false past the bitmap's end).
 bool isFree(Database& db, uint32_t n);

@@ -29,11 +29,11 @@ const format::LongValueMaps& mapsOf(const format::TableDef& def, const format::C
 // Puts one LVAL row on a page of the column's maps with room, or on a new page.
 format::RowPointer placeRow(Database& db, const format::LongValueMaps& maps, const std::vector<uint8_t>& row) {
   const auto& L = db.layout();
-  auto pages = mapPages(db, maps.owned);
-  if (!pages.empty()) {
-    uint32_t last = pages.back();
+  if (uint32_t last = lastMapPage(db, maps.owned); last != 0) {
     auto current = db.pager().read(last);
-    if ((*current)[0] == format::kPageData && format::le32(*current, L.dataOwner) == kLvalOwner) {
+    bool lval = (*current)[0] == format::kPageData && format::le32(*current, L.dataOwner) == kLvalOwner;
+    current.reset();  // held, it would make modify() copy the page
+    if (lval) {
       auto& page = db.pager().modify(last);
       if (auto slot = format::insertRow(page, row, L)) return {last, static_cast<uint8_t>(*slot)};
     }

@@ -94,6 +94,30 @@ void changeReference(Database& db, format::RowPointer map, std::vector<uint8_t> 
   setBit(std::span<uint8_t>(bp).subspan(4), page % perPage, add);
 }
 
+// Sets or clears one bit of an inline record in place when the page lies in its range (the
+// common case: a table's next page); false when the record must change shape.
+bool flipInPlace(Database& db, format::RowPointer map, uint32_t page, bool on) {
+  size_t at = 0;
+  uint32_t bit = 0;
+  {
+    auto ref = db.pager().read(map.page);
+    auto info = format::decodeDataPage(*ref, db.layout());
+    if (map.row >= info.slots.size()) damaged("a usage map pointer names a missing row");
+    auto row = format::rowBytes(*ref, info, map.row);
+    if (row.size() < 6 || row[0] != 0) return false;
+    uint32_t start = format::le32(row, 1);
+    if (page < start || page - start >= (row.size() - 5) * 8) return false;
+    // An empty map is restarted at the page instead (see addPageToMap).
+    if (on && std::all_of(row.begin() + 5, row.end(), [](uint8_t b) { return b == 0; })) return false;
+    bit = page - start;
+    at = info.slots[map.row].start + 5u + bit / 8;
+  }
+  auto& holder = db.pager().modify(map.page);
+  auto mask = static_cast<uint8_t>(1u << (bit % 8));
+  holder[at] = on ? static_cast<uint8_t>(holder[at] | mask) : static_cast<uint8_t>(holder[at] & ~mask);
+  return true;
+}
+
 }  // namespace
 
 std::vector<uint8_t> emptyInlineMap(Database& db) {
@@ -102,6 +126,7 @@ std::vector<uint8_t> emptyInlineMap(Database& db) {
 }
 
 void addPageToMap(Database& db, format::RowPointer map, uint32_t page) {
+  if (flipInPlace(db, map, page, true)) return;
   auto record = mapRecord(db, map);
   UsageMap m = decodeUsageMap(record);
   if (m.kind == UsageMap::Kind::Reference) return changeReference(db, map, record, page, true);
@@ -117,14 +142,55 @@ void addPageToMap(Database& db, format::RowPointer map, uint32_t page) {
     m.bitmap = std::move(grown);
     m.startPage = newStart;
   } else if (page - m.startPage >= bits) {
-    m.bitmap.resize((page - m.startPage) / 8 + 1, 0);
+    // Past the end: move the start up to the first page still mapped when the record then
+    // reaches the page without growing (a free-space map follows the insert tail so);
+    // else grow the record.
+    size_t first = 0;
+    while (first < bits && !(m.bitmap[first / 8] >> (first % 8) & 1u)) ++first;
+    uint32_t from = static_cast<uint32_t>(m.startPage + first);
+    uint32_t newStart = from - from % 8;
+    if (newStart > m.startPage && page - newStart < bits) {
+      size_t shift = (newStart - m.startPage) / 8;
+      std::vector<uint8_t> moved(m.bitmap.size(), 0);
+      std::copy(m.bitmap.begin() + static_cast<std::ptrdiff_t>(shift), m.bitmap.end(), moved.begin());
+      m.bitmap = std::move(moved);
+      m.startPage = newStart;
+    } else {
+      m.bitmap.resize((page - m.startPage) / 8 + 1, 0);
+    }
   }
   if (m.bitmap.empty()) m.bitmap.resize(db.layout().inlineMapSize - 5, 0);
   setBit(m.bitmap, page - m.startPage, true);
   writeRecord(db, map, inlineRecord(m.startPage, m.bitmap));
 }
 
+void addPagesToMap(Database& db, format::RowPointer map, const std::vector<uint32_t>& pages) {
+  if (pages.empty()) return;
+  UsageMap m = decodeUsageMap(mapRecord(db, map));
+  if (m.kind == UsageMap::Kind::Reference) {
+    for (uint32_t p : pages) changeReference(db, map, mapRecord(db, map), p, true);
+    return;
+  }
+  std::vector<uint32_t> all = pages;
+  for (size_t i = 0; i < m.bitmap.size() * 8; ++i)
+    if (m.bitmap[i / 8] >> (i % 8) & 1u) all.push_back(static_cast<uint32_t>(m.startPage + i));
+  auto [lo, hi] = std::minmax_element(all.begin(), all.end());
+  uint32_t start = *lo - *lo % 8;
+  std::vector<uint8_t> bitmap(std::max<size_t>((*hi - start) / 8 + 1, db.layout().inlineMapSize - 5), 0);
+  for (uint32_t p : all) setBit(bitmap, p - start, true);
+  writeRecord(db, map, inlineRecord(start, bitmap));
+}
+
+void resetMap(Database& db, format::RowPointer map) {
+  UsageMap m = decodeUsageMap(mapRecord(db, map));
+  auto& holder = db.pager().modify(map.page);
+  if (!replaceRowBytes(holder, db.layout(), map.row, emptyInlineMap(db))) damaged("a usage map's holder page is full");
+  for (uint32_t bp : m.bitmapPages)
+    if (bp != 0) freemap::freePage(db, bp);
+}
+
 void removePageFromMap(Database& db, format::RowPointer map, uint32_t page) {
+  if (flipInPlace(db, map, page, false)) return;
   auto record = mapRecord(db, map);
   UsageMap m = decodeUsageMap(record);
   if (m.kind == UsageMap::Kind::Reference) return changeReference(db, map, record, page, false);

@@ -14,10 +14,22 @@ void deleteRow(Database& db, uint32_t tdefPage, RowLocation at) {
   auto def = db.tableDef(tdefPage);
   const auto& L = db.layout();
   std::vector<Value> values;
+  std::optional<format::RowPointer> moved;  // where an overflow row's bytes lie
   {
-    page::PageRef keep;
-    auto row = rowAt(db, *def, at, keep);
-    if (!row) return;  // deleted already
+    auto home = db.pager().read(at.page);
+    auto slot = format::slotOf(*home, L, at.slot);
+    if (!slot || slot->deleted) return;  // deleted already
+    format::ByteSpan bytes = format::ByteSpan(*home).subspan(slot->start, size_t{slot->end} - slot->start);
+    page::PageRef keep = home;
+    std::optional<format::RowView> row;
+    if (slot->overflow) {
+      moved = format::rowPointer(bytes, 0);
+      auto found = rowAt(db, *def, at, keep);
+      if (!found) return;
+      row.emplace(*found);
+    } else {
+      row.emplace(bytes, L, format::tableHasVarTable(*def));
+    }
     if (!def->realIndexes.empty())
       for (const auto& c : def->columns) values.push_back(readColumn(db, *row, c));
     for (const auto& c : def->columns) {
@@ -29,18 +41,13 @@ void deleteRow(Database& db, uint32_t tdefPage, RowLocation at) {
   if (!def->realIndexes.empty()) removeIndexEntries(db, tdefPage, *def, values, at);
 
   // An overflow slot points to the row's bytes elsewhere: remove those too.
-  {
-    auto page = db.pager().read(at.page);
-    auto info = format::decodeDataPage(*page, L);
-    if (info.slots[at.slot].overflow && !info.slots[at.slot].deleted) {
-      auto to = format::rowPointer(format::rowBytes(*page, info, at.slot), 0);
-      auto& target = db.pager().modify(to.page);
-      format::deleteRow(target, to.row, L);
-    }
-  }
+  if (moved) format::deleteRow(db.pager().modify(moved->page), moved->row, L);
   format::deleteRow(db.pager().modify(at.page), at.slot, L);
-  auto current = db.tableDef(tdefPage);
-  writeTableCounters(db, tdefPage, current->rowCount > 0 ? current->rowCount - 1 : 0, current->autoNumber);
+  def = db.tableDef(tdefPage);  // the counters as they are now
+  uint32_t rowCount = def->rowCount > 0 ? def->rowCount - 1 : 0;
+  uint32_t autoNumber = def->autoNumber;
+  def.reset();  // unshared, the cached definition's counters change in place
+  writeTableCounters(db, tdefPage, rowCount, autoNumber);
 }
 
 }  // namespace jet

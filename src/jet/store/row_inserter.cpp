@@ -73,7 +73,8 @@ void writeTableCounters(Database& db, uint32_t tdefPage, uint32_t rowCount, uint
   auto& page = db.pager().modify(tdefPage);
   format::put32(page, L.tdefRowCount, rowCount);
   format::put32(page, L.tdefAutoNumber, autoNumber);
-  db.invalidate(tdefPage);
+  if (tdefPage == 2) db.invalidate(tdefPage);  // the catalog's rows changed: read them again
+  else db.setCachedCounters(tdefPage, rowCount, autoNumber);
 }
 
 }  // namespace jet

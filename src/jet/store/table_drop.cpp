@@ -69,10 +69,16 @@ void dropTable(Database& db, std::u16string_view name) {
   std::set<uint32_t> pages;
   std::set<uint32_t> holders{def->ownedMap.page, def->freeMap.page};
   auto addMap = [&](format::RowPointer map) {
-    for (uint32_t p : mapPages(db, map)) pages.insert(p);
+    auto m = readMap(db, map);
+    for (uint32_t p : m.pages) pages.insert(p);
+    for (uint32_t p : m.bitmapPages) pages.insert(p);  // a reference map's own pages
     holders.insert(map.page);
   };
   addMap(def->ownedMap);
+  if (def->freeMap.page) {
+    // Its pages are the owned map's; only a reference map's bitmap pages are its own.
+    for (uint32_t p : readMap(db, def->freeMap).bitmapPages) pages.insert(p);
+  }
   for (const auto& m : def->longValueMaps) addMap(m.owned), addMap(m.free);
   for (const auto& ri : def->realIndexes) addMap(ri.map);
   // Long values of Jet4 .mdb tables may sit on pages no map lists: find them from the rows.
@@ -107,8 +113,8 @@ void dropTable(Database& db, std::u16string_view name) {
   removeTableFromCatalog(db, id);
   for (uint32_t p : pages) {
     if (p <= 1 || std::find(chain.begin(), chain.end(), p) != chain.end()) continue;
-    auto& page = db.pager().modify(p);
-    std::fill(page.begin(), page.end(), 0);  // holds nothing now; allocation may reuse it
+    // Freed, not cleared (as Access frees pages): rewriting every page of a large table
+    // would cost a journal image and a write each. This process reuses it (free_map.h).
     freemap::freePage(db, p);
   }
   for (uint32_t p : chain) {

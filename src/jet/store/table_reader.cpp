@@ -31,10 +31,10 @@ format::ByteSpan followOverflow(Database& db, format::ByteSpan bytes, page::Page
 std::optional<format::RowView> rowAt(Database& db, const format::TableDef& def, RowLocation at, page::PageRef& keep) {
   keep = db.pager().read(at.page);
   format::ByteSpan page(*keep);
-  auto info = format::decodeDataPage(page, db.layout());
-  if (at.slot >= info.slots.size() || info.slots[at.slot].deleted) return std::nullopt;
-  format::ByteSpan bytes = format::rowBytes(page, info, at.slot);
-  if (info.slots[at.slot].overflow) bytes = followOverflow(db, bytes, keep);
+  auto slot = format::slotOf(page, db.layout(), at.slot);
+  if (!slot || slot->deleted) return std::nullopt;
+  format::ByteSpan bytes = page.subspan(slot->start, size_t{slot->end} - slot->start);
+  if (slot->overflow) bytes = followOverflow(db, bytes, keep);
   return format::RowView(bytes, db.layout(), format::tableHasVarTable(def));
 }
 

@@ -1,5 +1,7 @@
 #include "jet/store/usage_map.h"
 
+#include <optional>
+
 #include "jet/format/data_page.h"
 #include "jet/store/database.h"
 
@@ -61,5 +63,50 @@ MapContents readMap(Database& db, format::RowPointer pointer) {
 }
 
 std::vector<uint32_t> mapPages(Database& db, format::RowPointer pointer) { return readMap(db, pointer).pages; }
+
+namespace {
+
+// The highest set bit below `limit` of a bitmap whose bit 0 is page `first`.
+std::optional<uint32_t> highestBit(uint64_t first, format::ByteSpan bits, uint32_t limit) {
+  for (size_t i = bits.size(); i-- > 0;) {
+    if (!bits[i]) continue;
+    for (unsigned b = 8; b-- > 0;) {
+      uint64_t n = first + i * 8 + b;
+      if ((bits[i] >> b & 1u) && n < limit) return static_cast<uint32_t>(n);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+uint32_t lastMapPage(Database& db, format::RowPointer pointer) {
+  auto holder = db.pager().read(pointer.page);
+  format::ByteSpan page(*holder);
+  if (page[0] != format::kPageData)
+    damaged("a usage map pointer names page " + std::to_string(pointer.page) + ", not a data page");
+  auto info = format::decodeDataPage(page, db.layout());
+  if (pointer.row >= info.slots.size())
+    damaged("a usage map pointer names a missing row of page " + std::to_string(pointer.page));
+  auto row = format::rowBytes(page, info, pointer.row);
+  uint32_t count = db.pager().pageCount();
+  uint8_t kind = format::u8(row, 0, "a usage map");
+  if (kind == 0) {
+    if (row.size() < 5) damaged("a usage map is too short");
+    return highestBit(format::le32(row, 1), row.subspan(5), count).value_or(0);
+  }
+  if (kind != 1) damaged("a usage map has an unknown kind");
+  uint64_t perPage = (static_cast<uint64_t>(db.pager().pageSize()) - 4) * 8;
+  for (size_t k = (row.size() - 1) / 4; k-- > 0;) {
+    uint32_t bp = format::le32(row, 1 + 4 * k);
+    if (bp == 0) continue;
+    if (bp >= count) damaged("a usage map names bitmap page " + std::to_string(bp) + " past the end of the file");
+    auto bytes = db.pager().read(bp);
+    format::ByteSpan b(*bytes);
+    if (b[0] != format::kPageUsageMap) damaged("a usage map names page " + std::to_string(bp) + ", which is not a bitmap page");
+    if (auto n = highestBit(k * perPage, b.subspan(4), count)) return *n;
+  }
+  return 0;
+}
 
 }  // namespace jet

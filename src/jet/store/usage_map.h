@@ -31,5 +31,7 @@ MapContents readMap(Database& db, format::RowPointer pointer);
 
 // The pages of the map that `pointer` names (readMap's pages).
 std::vector<uint32_t> mapPages(Database& db, format::RowPointer pointer);
+// The highest of them (0 when the map is empty), found from the end without listing them.
+uint32_t lastMapPage(Database& db, format::RowPointer pointer);
 
 }  // namespace jet

@@ -1,10 +1,29 @@
 #include "jet/store/value_lookup.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "jet/store/database.h"
 
 namespace jet {
+
+namespace {
+
+std::optional<int64_t> wholeNumber(const Value& v) {
+  if (auto x = std::get_if<uint8_t>(&v)) return *x;
+  if (auto x = std::get_if<int16_t>(&v)) return *x;
+  if (auto x = std::get_if<int32_t>(&v)) return *x;
+  if (auto x = std::get_if<int64_t>(&v)) return *x;
+  return std::nullopt;
+}
+
+bool wholeType(ColumnType t) {
+  return t == ColumnType::Byte || t == ColumnType::Integer || t == ColumnType::Long || t == ColumnType::BigInt;
+}
+
+bool byNumber(const std::pair<int64_t, RowLocation>& a, const std::pair<int64_t, RowLocation>& b) { return a.first < b.first; }
+
+}  // namespace
 
 std::string ValueLookup::keyOf(const Value& v) {
   std::string k(1, static_cast<char>('a' + v.index()));
@@ -20,28 +39,60 @@ std::string ValueLookup::keyOf(const Value& v) {
 }
 
 std::optional<std::vector<RowLocation>> ValueLookup::find(Database& db, uint32_t tdefPage, size_t columnIndex, const Value& value) {
-  std::string key = keyOf(value);
-  if (key.empty()) return std::nullopt;
+  std::string key;
+  auto number = wholeNumber(value);
+  if (!number) {
+    key = keyOf(value);
+    if (key.empty()) return std::nullopt;
+  }
   auto slot = std::make_pair(tdefPage, columnIndex);
   auto it = maps_.find(slot);
   if (it == maps_.end()) {
-    std::unordered_map<std::string, std::vector<RowLocation>> m;
+    ColumnMap m;
     RowCursor cursor(db, tdefPage);
     const auto& column = cursor.def().columns.at(columnIndex);
+    m.whole = wholeType(column.type());
+    bool sorted = true;
     while (cursor.next()) {
-      std::string k = keyOf(cursor.value(column));
-      if (!k.empty()) m[k].push_back(cursor.location());
+      Value v = cursor.value(column);
+      if (m.whole) {
+        if (auto n = wholeNumber(v)) {
+          if (!m.numbers.empty() && *n < m.numbers.back().first) sorted = false;
+          m.numbers.emplace_back(*n, cursor.location());
+        }
+      } else if (std::string k = keyOf(v); !k.empty()) {
+        m.byKey[k].push_back(cursor.location());
+      }
     }
+    if (!sorted) std::stable_sort(m.numbers.begin(), m.numbers.end(), byNumber);
     it = maps_.emplace(slot, std::move(m)).first;
   }
-  auto found = it->second.find(key);
-  if (found == it->second.end()) return std::vector<RowLocation>{};
-  return found->second;
+  auto& m = it->second;
+  std::vector<RowLocation> out;
+  if (m.whole != number.has_value()) return std::nullopt;  // a value of another kind: scan
+  if (m.whole) {
+    auto [lo, hi] = std::equal_range(m.numbers.begin(), m.numbers.end(), std::make_pair(*number, RowLocation{}), byNumber);
+    for (auto p = lo; p != hi; ++p)
+      if (p->second.page != 0) out.push_back(p->second);
+    return out;
+  }
+  auto found = m.byKey.find(key);
+  if (found != m.byKey.end()) out = found->second;
+  return out;
 }
 
 void ValueLookup::removed(uint32_t tdefPage, size_t columnIndex, const Value& value) {
   auto it = maps_.find({tdefPage, columnIndex});
-  if (it != maps_.end()) it->second.erase(keyOf(value));
+  if (it == maps_.end()) return;
+  auto& m = it->second;
+  if (m.whole) {
+    auto number = wholeNumber(value);
+    if (!number) return;
+    auto [lo, hi] = std::equal_range(m.numbers.begin(), m.numbers.end(), std::make_pair(*number, RowLocation{}), byNumber);
+    for (auto p = lo; p != hi; ++p) p->second.page = 0;
+    return;
+  }
+  m.byKey.erase(keyOf(value));
 }
 
 void ValueLookup::forget(uint32_t tdefPage) {

@@ -1,6 +1,8 @@
 // A transient map from a column's values to the rows that hold them, built on the first
 // lookup and kept while the table only loses rows through it. It makes "DELETE ... WHERE
-// column = value", issued once per duplicate, cost a hash lookup instead of a table scan.
+// column = value", issued once per duplicate, cost a lookup instead of a table scan.
+// Whole-number columns keep a sorted array (16 bytes a row; a table numbered in order is
+// sorted as read); other hashable columns a hash map of their values' bytes.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -19,7 +21,7 @@ class Database;
 class ValueLookup {
  public:
   // The live rows whose column `columnIndex` equals `value`; nothing when the value's type
-  // cannot be hashed (the caller scans instead).
+  // cannot be looked up (the caller scans instead).
   std::optional<std::vector<RowLocation>> find(Database& db, uint32_t tdefPage, size_t columnIndex, const Value& value);
   // After the caller deleted these rows.
   void removed(uint32_t tdefPage, size_t columnIndex, const Value& value);
@@ -30,7 +32,12 @@ class ValueLookup {
   static std::string keyOf(const Value& v);
 
  private:
-  std::map<std::pair<uint32_t, size_t>, std::unordered_map<std::string, std::vector<RowLocation>>> maps_;
+  struct ColumnMap {
+    bool whole = false;                                       // whole numbers: `numbers`
+    std::vector<std::pair<int64_t, RowLocation>> numbers;     // sorted; a deleted row's page is 0
+    std::unordered_map<std::string, std::vector<RowLocation>> byKey;
+  };
+  std::map<std::pair<uint32_t, size_t>, ColumnMap> maps_;
 };
 
 }  // namespace jet

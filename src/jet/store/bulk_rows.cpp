@@ -1,0 +1,102 @@
+#include "jet/store/bulk_rows.h"
+
+#include "jet/format/data_page.h"
+#include "jet/format/data_page_build.h"
+#include "jet/format/value_codec.h"
+#include "jet/store/database.h"
+#include "jet/store/free_map.h"
+#include "jet/store/long_value.h"
+#include "jet/store/long_value_writer.h"
+#include "jet/store/map_writer.h"
+
+namespace jet {
+
+PageFiller::PageFiller(Database& db, uint32_t tdefPage, format::RowPointer owned, format::RowPointer freeMap)
+    : db_(db), tdefPage_(tdefPage), owned_(owned), free_(freeMap) {}
+
+RowLocation PageFiller::add(format::ByteSpan row) {
+  const auto& L = db_.layout();
+  std::optional<uint16_t> slot;
+  if (!pages_.empty()) slot = format::insertRow(db_.pager().modify(pages_.back()), row, L);
+  if (!slot) {
+    uint32_t n = freemap::appendPage(db_);
+    auto& page = db_.pager().modify(n);
+    page = format::newDataPage(tdefPage_, L);
+    slot = format::insertRow(page, row, L);
+    if (!slot) throw Error(ErrorKind::InvalidArgument, "The record is too large for a page.");
+    pages_.push_back(n);
+  }
+  return RowLocation{pages_.back(), static_cast<uint8_t>(*slot)};
+}
+
+void PageFiller::finish() {
+  if (pages_.empty()) return;
+  addPagesToMap(db_, owned_, pages_);
+  addPagesToMap(db_, free_, {pages_.back()});
+}
+
+bool sameRowLayout(const format::TableDef& from, const format::TableDef& to) {
+  if (from.columns.size() != to.columns.size() || from.nextColumnId != to.nextColumnId) return false;
+  for (size_t k = 0; k < from.columns.size(); ++k) {
+    const auto& a = from.columns[k];
+    const auto& b = to.columns[k];
+    if (a.id != b.id || !storedBytesFit(a, b)) return false;
+    if (a.type() == ColumnType::Boolean) continue;
+    if (a.fixed() ? a.fixedOffset != b.fixedOffset : a.varSlot != b.varSlot) return false;
+  }
+  return format::tableHasVarTable(from) == format::tableHasVarTable(to);
+}
+
+void copyStoredRow(Database& db, const format::RowView& row, const format::TableDef& def, uint32_t targetTdef,
+                   const format::TableDef& target, std::vector<uint8_t>& out) {
+  format::ByteSpan bytes = row.bytes();
+  out.assign(bytes.begin(), bytes.end());
+  for (size_t k = 0; k < def.columns.size(); ++k) {
+    const auto& c = def.columns[k];
+    if (!c.longValue()) continue;
+    auto cell = row.columnBytes(c);
+    if (!cell || cell->size() < 12) continue;
+    auto ref = format::decodeLongValueRef(*cell);
+    if (ref.kind == format::LongValueRef::Kind::Inline) continue;
+    auto fresh = writeLongValue(db, targetTdef, target, target.columns[k], readLongValue(db, ref));
+    if (fresh.size() != 12) damaged("a long value's copy changed its size");
+    std::copy(fresh.begin(), fresh.end(), out.begin() + (cell->data() - bytes.data()));
+  }
+}
+
+bool storedBytesFit(const format::ColumnDef& from, const format::ColumnDef& to) {
+  if (from.type() != to.type() || from.calculated() || to.calculated()) return false;
+  if (from.fixed() != to.fixed()) return false;
+  if (from.fixed() && from.length != to.length) return false;
+  if (from.type() == ColumnType::Text || from.type() == ColumnType::Memo) {
+    // Compressed text is valid only where compression is allowed.
+    bool fromCompressed = (from.extraFlags & format::kExtraCompressedUnicode) != 0;
+    bool toCompressed = (to.extraFlags & format::kExtraCompressedUnicode) != 0;
+    if (fromCompressed && !toCompressed) return false;
+    if (from.type() == ColumnType::Text && to.length < from.length) return false;
+  }
+  if (from.type() == ColumnType::Numeric && (from.precision != to.precision || from.scale != to.scale)) return false;
+  return true;
+}
+
+void copyStoredCell(Database& db, const format::RowView& row, const format::ColumnDef& from, uint32_t targetTdef,
+                    const format::TableDef& target, const format::ColumnDef& to, format::RowValue& out) {
+  out.bytes.clear();
+  if (from.type() == ColumnType::Boolean) {
+    out.present = row.present(from.id);
+    return;
+  }
+  auto bytes = row.columnBytes(from);
+  out.present = bytes.has_value();
+  if (!bytes) return;
+  if (from.longValue() && bytes->size() >= 12) {
+    auto ref = format::decodeLongValueRef(*bytes);
+    if (ref.kind != format::LongValueRef::Kind::Inline) {
+      out.bytes = writeLongValue(db, targetTdef, target, to, readLongValue(db, ref));
+      return;
+    }
+  }
+  out.bytes.assign(bytes->begin(), bytes->end());
+}
+
+}  // namespace jet

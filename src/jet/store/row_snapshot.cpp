@@ -1,0 +1,55 @@
+#include "jet/store/row_snapshot.h"
+
+#include "jet/format/text.h"
+#include "jet/format/value_codec.h"
+#include "jet/store/database.h"
+#include "jet/store/long_value.h"
+
+namespace jet {
+
+RowSnapshot::RowSnapshot(const Database& db, std::vector<format::ColumnDef> columns)
+    : columns_(std::move(columns)), layout_(&db.layout()), codePage_(db.codePage()) {}
+
+void RowSnapshot::add(Database& db, const format::RowView& row) {
+  if (columns_.empty()) ++rowCount_;
+  for (const auto& c : columns_) {
+    uint8_t state = kNull;
+    if (c.type() == ColumnType::Boolean) {
+      state = row.present(c.id) ? kTrue : kNull;
+    } else if (auto bytes = row.columnBytes(c)) {
+      format::ByteSpan b = *bytes;
+      if (c.calculated()) b = format::unwrapCalculated(b);
+      if (c.longValue()) {
+        if (!b.empty()) {
+          // The data itself: the long-value rows may be released before the cell is read.
+          Bytes data = readLongValue(db, format::decodeLongValueRef(b));
+          bytes_.insert(bytes_.end(), data.begin(), data.end());
+          state = kLongData;
+        }
+      } else {
+        bytes_.insert(bytes_.end(), b.begin(), b.end());
+        state = kStored;
+      }
+    }
+    if (bytes_.size() > 0xFFFFFFFFu) throw Error(ErrorKind::Unsupported, "The recordset is too large to keep in memory (more than 4 GB).");
+    ends_.push_back(static_cast<uint32_t>(bytes_.size()));
+    state_.push_back(state);
+  }
+}
+
+Value RowSnapshot::value(size_t row, size_t column) const {
+  size_t cell = row * columns_.size() + column;
+  const auto& c = columns_.at(column);
+  size_t start = cell == 0 ? 0 : ends_[cell - 1];
+  format::ByteSpan b(bytes_.data() + start, ends_[cell] - start);
+  switch (state_.at(cell)) {
+    case kTrue: return true;
+    case kNull: return c.type() == ColumnType::Boolean ? Value{false} : Value{std::monostate{}};
+    case kLongData:
+      if (c.type() == ColumnType::Memo) return format::decodeText(b, *layout_, codePage_);
+      return Bytes(b.begin(), b.end());
+    default: return format::decodeValue(c, b, *layout_, codePage_);
+  }
+}
+
+}  // namespace jet

@@ -1,0 +1,38 @@
+// A compact copy of some columns of a table's rows, taken at one moment: what a static
+// cursor shows, whatever later statements do to the table (deleting its rows included).
+// Cells are kept as stored, a few bytes each (a Memo/OLE value as its data, read at once),
+// and decoded into values only when read.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "jet/format/layout.h"
+#include "jet/format/row.h"
+#include "jet/format/table_def.h"
+#include "jet/format/value.h"
+
+namespace jet {
+
+class Database;
+
+class RowSnapshot {
+ public:
+  RowSnapshot(const Database& db, std::vector<format::ColumnDef> columns);
+  // Copies the chosen columns of a stored row (db: to read long values).
+  void add(Database& db, const format::RowView& row);
+  size_t rows() const { return columns_.empty() ? rowCount_ : state_.size() / columns_.size(); }
+  // The value of column `column` of snapshot row `row`.
+  Value value(size_t row, size_t column) const;
+
+ private:
+  enum : uint8_t { kNull = 0, kStored = 1, kLongData = 2, kTrue = 3 };
+  std::vector<format::ColumnDef> columns_;
+  const format::Layout* layout_;
+  uint16_t codePage_;
+  size_t rowCount_ = 0;         // rows of a snapshot without columns
+  std::vector<uint8_t> bytes_;  // every cell's bytes, in order
+  std::vector<uint32_t> ends_;  // per cell: where its bytes end in bytes_
+  std::vector<uint8_t> state_;  // per cell
+};
+
+}  // namespace jet

@@ -1,0 +1,368 @@
+// A whole duplicate-removal run, statement for statement as the engine sends it, on a
+// generated table (bench/people_table.h: repeats, near-repeats, Null and empty cities,
+// long Memo values, pages filled to the brim so that numbered rows no longer fit where they
+// were) in a Jet4 .mdb and an ACE .accdb. The survivors must be exactly the first row of
+// every key, computed apart from the run from the rows as they were; the file must pass
+// the integrity check and read back identically in both independent readers. Also: a
+// static recordset keeps showing rows (Memo values included) that are deleted under it,
+// and a file that outgrows the inline global free map keeps working and checking clean.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <unordered_set>
+
+#include "ado/connection.h"
+#include "ado/recordset.h"
+#include "ado/type_codes.h"
+#include "cli/canon_dump.h"
+#include "jet/check/integrity.h"
+#include "jet/format/data_page.h"
+#include "jet/format/text.h"
+#include "jet/sql/executor.h"
+#include "jet/sql/statement.h"
+#include "jet/store/database.h"
+#include "jet/store/free_map.h"
+#include "jet/store/new_database.h"
+#include "jet/store/row_inserter.h"
+#include "jet/store/table_create.h"
+#include "jet/store/usage_map.h"
+#include "people_table.h"
+#include "support/oracle.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<std::vector<std::u16string>>;
+
+const std::string kScratch = "TEMP_TABLE_CREATED_BY_MORVANTH";
+const std::string kNumber = "TEMP_COLUMN_CREATED_BY_MORVANTH";
+
+std::string connectionString(const fs::path& p) {
+  bool ace = p.extension() == ".accdb";
+  return std::string(ace ? "Provider=Microsoft.ACE.OLEDB.12.0" : "Provider=Microsoft.Jet.OLEDB.4.0") +
+         ";Data Source=" + p.string();
+}
+
+std::vector<std::string> findings(const fs::path& file) {
+  auto db = jet::Database::open(file, {});
+  std::vector<std::string> out;
+  for (const auto& f : jet::check::checkDatabase(*db)) out.push_back(f.text);
+  return out;
+}
+
+std::string ourDump(const fs::path& file) {
+  auto db = jet::Database::open(file, {});
+  canon::DumpOptions d;
+  d.compat = true;
+  std::ostringstream out;
+  auto r = canon::writeDump(*db, out, d);
+  for (const auto& p : r.problems) ADD_FAILURE() << p;
+  return out.str();
+}
+
+void expectReadersAgree(const fs::path& file, const std::string& step) {
+  std::string ours = ourDump(file);
+  auto reader = testsupport::mdbReaderDump(file);
+  auto tools = testsupport::mdbtoolsDump(file);
+  if (!reader || !tools) GTEST_SKIP() << "mdbtools or mdb-reader is not installed (scripts/install-deps.sh installs them)";
+  EXPECT_EQ(testsupport::compareDumps(ours, reader->output), "same") << "mdb-reader after " << step;
+  EXPECT_EQ(testsupport::compareDumps(ours, tools->output), "same") << "mdbtools after " << step;
+}
+
+// Every row of a table as texts, in the order a forward-only recordset gives them.
+Rows readAll(ado::Connection& c, const std::string& table) {
+  ado::Recordset rs;
+  rs.open("SELECT * FROM [" + table + "]", c, ado::adOpenForwardOnly, ado::adLockReadOnly);
+  Rows out;
+  for (; !rs.eof(); rs.moveNext()) {
+    std::vector<std::u16string> row;
+    for (size_t i = 0; i < rs.fieldCount(); ++i) row.push_back(ado::toText(rs.field(i).value()));
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+std::string keyOf(const std::u16string& a, const std::u16string& b) {
+  std::string k = std::to_string(a.size()) + ":" + jet::format::toUtf8(a);
+  return k + std::to_string(b.size()) + ":" + jet::format::toUtf8(b);
+}
+
+struct RunResult {
+  std::string id;
+  long rowsRead = 0;
+  long removed = 0;
+  long written = 0;
+};
+
+// The engine's statements, as it sends them (see bench/dedupe_bench.cpp for the same run
+// with timings).
+RunResult runDedupe(const fs::path& file) {
+  RunResult r;
+  ado::Connection c;
+  c.open(connectionString(file));
+  c.execute("SELECT * INTO [" + kScratch + "] From [People]");
+  std::vector<std::string> names;
+  bool usable = false;
+  {
+    // The field scan's recordset also reads the candidate identifier of every row.
+    ado::Recordset rs;
+    rs.open("SELECT * FROM [" + kScratch + "];", c, ado::adOpenDynamic, ado::adLockOptimistic);
+    size_t column = 0;
+    for (size_t i = 0; i < rs.fieldCount(); ++i) {
+      names.push_back(rs.field(i).name());
+      if (rs.field(i).type() == ado::adInteger) r.id = names.back(), column = i;
+    }
+    usable = !r.id.empty();
+    std::set<int32_t> seen;
+    for (rs.moveFirst(); usable && !rs.eof(); rs.moveNext()) {
+      auto v = rs.field(column).value();
+      auto* n = std::get_if<int32_t>(&v);
+      if (!n || !seen.insert(*n).second) usable = false;
+    }
+  }
+  if (!usable) {
+    c.setProperty("Jet OLEDB:Max Locks Per File", int32_t{1000000});
+    c.execute("ALTER TABLE [" + kScratch + "] ADD COLUMN [" + kNumber + "] LONG IDENTITY(1,1)");
+    r.id = kNumber;
+  }
+  {
+    ado::Recordset rs;
+    rs.setCursorLocation(ado::adUseServer);
+    rs.open("SELECT `Name`, `City`,`" + r.id + "` FROM `" + kScratch + "` order by `" + r.id + "`", c, ado::adOpenStatic,
+            ado::adLockOptimistic);
+    long n = rs.recordCount();
+    std::unordered_set<std::string> keys;
+    for (long i = 0; i < n; ++i) {
+      std::string key = keyOf(ado::toText(rs.field(0).value()), ado::toText(rs.field(1).value()));
+      auto number = rs.field(2).value();
+      ++r.rowsRead;
+      if (!keys.insert(key).second) {
+        EXPECT_EQ(c.execute("delete from `" + kScratch + "` where `" + r.id + "`=" + jet::format::toUtf8(ado::toText(number))), 1);
+        ++r.removed;
+      }
+      rs.moveNext();
+    }
+    EXPECT_TRUE(rs.eof());
+  }
+  std::string list;
+  for (const auto& n : names)
+    if (n != kNumber) list += (list.empty() ? "[" : ", [") + n + "]";
+  r.written = c.execute("SELECT " + list + " INTO [People2] FROM [" + kScratch + "]");
+  c.execute("DROP TABLE [" + kScratch + "]");
+  c.setCursorLocation(ado::adUseClient);
+  ado::Recordset rs;
+  rs.open("SELECT * FROM `People2`;", c, ado::adOpenKeyset, ado::adLockReadOnly);
+  EXPECT_EQ(rs.recordCount(), r.written);
+  return r;
+}
+
+class DedupeRun : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DedupeRun, KeepsTheFirstRowOfEveryKeyAndLeavesAFileBothReadersRead) {
+  testsupport::TempDir dir;
+  fs::path file = dir.path() / (std::string("people") + GetParam());
+  jet::createDatabase(file, *jet::versionForExtension(file));
+  bench::PeopleOptions options;
+  options.rows = 5000;
+  bench::makePeopleTable(file, options);
+
+  // What must survive, worked out from the rows before the run: the first row of each key.
+  Rows before;
+  {
+    ado::Connection c;
+    c.open(connectionString(file));
+    before = readAll(c, "People");
+  }
+  ASSERT_EQ(before.size(), options.rows);
+  Rows expected;
+  std::unordered_set<std::string> seen;
+  size_t nullOrEmptyCity = 0, longNotes = 0;
+  for (const auto& row : before) {
+    if (seen.insert(keyOf(row[1], row[2])).second) expected.push_back(row);
+    if (row[2].empty()) ++nullOrEmptyCity;
+    if (row[6].size() > 64) ++longNotes;
+  }
+  // The generated table holds what the run must cope with.
+  ASSERT_GT(before.size() - expected.size(), options.rows / 5);
+  ASSERT_GT(nullOrEmptyCity, 0u);
+  ASSERT_GT(longNotes, 0u);
+
+  auto r = runDedupe(file);
+  EXPECT_EQ(r.id, kNumber) << "Qty repeats: the run numbers the rows itself";
+  EXPECT_EQ(r.rowsRead, static_cast<long>(before.size()));
+  EXPECT_EQ(r.removed, static_cast<long>(before.size() - expected.size()));
+  EXPECT_EQ(r.written, static_cast<long>(expected.size()));
+
+  ado::Connection c;
+  c.open(connectionString(file));
+  Rows after = readAll(c, "People2");
+  ASSERT_EQ(after.size(), expected.size());
+  for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i], expected[i]) << "row " << i;
+  EXPECT_EQ(readAll(c, "People"), before) << "the source table is untouched";
+  c.close();
+
+  EXPECT_EQ(findings(file), std::vector<std::string>{});
+  expectReadersAgree(file, "the run");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DedupeRun, ::testing::Values(".mdb", ".accdb"),
+                         [](const auto& info) { return std::string(info.param + 1); });
+
+// Numbering rebuilds the table: rows that grow past what their page holds move on, rows
+// keep their order and values (Memo values on long-value pages included), and the old
+// pages go back to the free map.
+TEST(DedupeRun, NumberingRewritesEveryRowInOrder) {
+  testsupport::TempDir dir;
+  fs::path file = dir.path() / "number.accdb";
+  jet::createDatabase(file, jet::format::FileVersion::Ace14);
+  bench::PeopleOptions options;
+  options.rows = 3000;
+  bench::makePeopleTable(file, options);
+  ado::Connection c;
+  c.open(connectionString(file));
+  // A copy: its ID is a plain Long, so it can be given an AutoNumber.
+  c.execute("SELECT * INTO [Copy] FROM [People]");
+  Rows before = readAll(c, "Copy");
+  EXPECT_EQ(before, readAll(c, "People"));
+  std::vector<uint32_t> oldPages;
+  {
+    auto db = c.database();
+    auto def = db->tableDef(db->catalog().findTable(u"Copy")->tdefPage());
+    oldPages = jet::mapPages(*db, def->ownedMap);
+  }
+  c.execute("ALTER TABLE [Copy] ADD COLUMN [N] LONG IDENTITY(1,1)");
+  Rows after = readAll(c, "Copy");
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    ASSERT_EQ(after[i].size(), before[i].size() + 1);
+    EXPECT_EQ(std::vector<std::u16string>(after[i].begin(), after[i].end() - 1), before[i]) << "row " << i;
+    EXPECT_EQ(after[i].back(), jet::format::fromUtf8(std::to_string(i + 1))) << "row " << i;
+  }
+  {
+    auto db = c.database();
+    auto def = db->tableDef(db->catalog().findTable(u"Copy")->tdefPage());
+    auto newPages = jet::mapPages(*db, def->ownedMap);
+    EXPECT_GT(newPages.size(), oldPages.size()) << "four more bytes a row: the rows need more pages";
+    for (uint32_t p : oldPages) EXPECT_TRUE(jet::freemap::isFree(*db, p)) << "old page " << p;
+    for (uint32_t p : newPages) EXPECT_FALSE(jet::freemap::isFree(*db, p)) << "new page " << p;
+  }
+  // The table goes on as usual: a new row gets the next number.
+  c.execute("INSERT INTO [Copy] ([Name], [Qty]) VALUES ('Late', 7)");
+  Rows more = readAll(c, "Copy");
+  EXPECT_EQ(more.back()[1], u"Late");
+  EXPECT_EQ(more.back().back(), jet::format::fromUtf8(std::to_string(before.size() + 1)));
+  c.close();
+  EXPECT_EQ(findings(file), std::vector<std::string>{});
+  expectReadersAgree(file, "numbering");
+}
+
+// A static recordset is a copy taken when it opens: rows deleted afterwards, long Memo
+// values among them, still read as they were; a keyset recordset reads the file.
+TEST(DedupeRun, StaticRecordsetShowsRowsDeletedUnderIt) {
+  testsupport::TempDir dir;
+  fs::path file = dir.path() / "static.mdb";
+  jet::createDatabase(file, jet::format::FileVersion::Jet4);
+  bench::PeopleOptions options;
+  options.rows = 2000;
+  bench::makePeopleTable(file, options);
+  ado::Connection c;
+  c.open(connectionString(file));
+  Rows before = readAll(c, "People");
+  ado::Recordset rs;
+  rs.open("SELECT `Note`, `Name`, `ID`, `Flag` FROM `People` ORDER BY `ID` DESC", c, ado::adOpenStatic, ado::adLockOptimistic);
+  ado::Recordset keyset;
+  keyset.open("SELECT `ID` FROM `People`", c, ado::adOpenKeyset, ado::adLockReadOnly);
+  ASSERT_EQ(rs.recordCount(), static_cast<long>(before.size()));
+  // Delete every row (the long notes' pages are released), then walk the snapshot.
+  EXPECT_EQ(c.execute("DELETE FROM [People]"), static_cast<long>(before.size()));
+  size_t longNotes = 0;
+  for (size_t i = 0; i < before.size(); ++i) {
+    ASSERT_FALSE(rs.eof());
+    const auto& row = before[before.size() - 1 - i];  // ID descending: the table in reverse
+    EXPECT_EQ(ado::toText(rs.field(0).value()), row[6]) << "position " << i;
+    EXPECT_EQ(ado::toText(rs.field(1).value()), row[1]) << "position " << i;
+    EXPECT_EQ(ado::toText(rs.field(2).value()), row[0]) << "position " << i;
+    EXPECT_EQ(ado::toText(rs.field(3).value()), row[7]) << "position " << i;
+    if (row[6].size() > 64) ++longNotes;
+    rs.moveNext();
+  }
+  EXPECT_TRUE(rs.eof());
+  EXPECT_GT(longNotes, 0u);
+  EXPECT_THROW(keyset.field(0).value(), ado::Error) << "a keyset cursor reads the deleted row from the file";
+}
+
+// A file past what page 1 can map inline: the global free map becomes a reference map over
+// bitmap pages, a reopened file goes on allocating through it (and grows it by a bitmap
+// page when the file enters the next range), and the file checks clean and reads back in
+// both readers.
+TEST(DedupeRun, FilesPastTheInlineFreeMapKeepAReferenceMap) {
+  testsupport::TempDir dir;
+  fs::path file = dir.path() / "large.accdb";
+  jet::createDatabase(file, jet::format::FileVersion::Ace14);
+  auto exec = [](jet::Database& db, const std::string& sql) {
+    return jet::sql::execute(db, jet::sql::parse(jet::format::fromUtf8(sql)));
+  };
+  auto globalKind = [](jet::Database& db) {
+    auto page = db.pager().read(1);
+    auto info = jet::format::decodeDataPage(*page, db.layout());
+    return jet::format::rowBytes(*page, info, 0)[0];
+  };
+  // Rows of about 3.6 KB: one a page. Letters above U+00FF leave nothing to compress.
+  const std::u16string wide(255, u'\u0101');
+  constexpr size_t kRows = 32500;
+  {
+    jet::Database::Options o;
+    o.writable = true;
+    auto db = jet::Database::open(file, o);
+    exec(*db, "CREATE TABLE Big (A TEXT(255), B TEXT(255), C TEXT(255), D TEXT(255), E TEXT(255), F TEXT(255), G TEXT(255))");
+    EXPECT_EQ(globalKind(*db), 0) << "a new file maps its pages inline";
+    db->writeStatement(false, [&] {
+      jet::RowInserter in(*db, db->catalog().findTable(u"Big")->tdefPage());
+      for (size_t i = 0; i < kRows; ++i) in.insert({wide, wide, wide, wide, wide, wide, wide});
+      in.finish();
+    });
+    db->checkpoint();
+    EXPECT_GT(db->pager().pageCount(), kRows);
+    EXPECT_EQ(globalKind(*db), 1) << "past the inline map's reach it is a reference map";
+  }
+  EXPECT_EQ(findings(file), std::vector<std::string>{});
+  uint32_t pagesBefore = 0;
+  {
+    jet::Database::Options o;
+    o.writable = true;
+    auto db = jet::Database::open(file, o);
+    pagesBefore = db->pager().pageCount();
+    auto bigPages = jet::mapPages(*db, db->tableDef(db->catalog().findTable(u"Big")->tdefPage())->ownedMap);
+    exec(*db, "DROP TABLE Big");
+    for (uint32_t p : bigPages) ASSERT_TRUE(jet::freemap::isFree(*db, p)) << "page " << p;
+    // The same session reuses what it freed: a small table fits in the file as it is.
+    exec(*db, "CREATE TABLE Small (N LONG, T TEXT(20))");
+    for (int i = 0; i < 50; ++i) exec(*db, "INSERT INTO Small VALUES (" + std::to_string(i) + ", 'row " + std::to_string(i) + "')");
+    EXPECT_EQ(db->pager().pageCount(), pagesBefore);
+  }
+  EXPECT_EQ(findings(file), std::vector<std::string>{});
+  expectReadersAgree(file, "drop and reuse");
+  {
+    // Reopened, the freed pages are not known to hold nothing (their type bytes say data
+    // pages), so new pages are appended, past the first bitmap page's range.
+    jet::Database::Options o;
+    o.writable = true;
+    auto db = jet::Database::open(file, o);
+    exec(*db, "CREATE TABLE Wide (A TEXT(255), B TEXT(255), C TEXT(255), D TEXT(255), E TEXT(255), F TEXT(255), G TEXT(255))");
+    db->writeStatement(false, [&] {
+      jet::RowInserter in(*db, db->catalog().findTable(u"Wide")->tdefPage());
+      for (size_t i = 0; i < 400; ++i) in.insert({wide, u"x", u"y", wide, wide, wide, wide});
+      in.finish();
+    });
+    db->checkpoint();
+    EXPECT_GT(db->pager().pageCount(), uint32_t{32736}) << "the file entered the second bitmap page's range";
+    exec(*db, "DELETE FROM Wide WHERE B = 'x'");
+  }
+  EXPECT_EQ(findings(file), std::vector<std::string>{});
+  expectReadersAgree(file, "growing past the first bitmap page");
+}
+
+}  // namespace
