@@ -209,7 +209,7 @@ TEST_P(DedupeRun, KeepsTheFirstRowOfEveryKeyAndLeavesAFileBothReadersRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DedupeRun, ::testing::Values(".mdb", ".accdb"),
-                         [](const auto& info) { return std::string(info.param + 1); });
+                         [](const auto& p) { return std::string(p.param + 1); });
 
 // Numbering rebuilds the table: rows that grow past what their page holds move on, rows
 // keep their order and values (Memo values on long-value pages included), and the old

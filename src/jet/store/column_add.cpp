@@ -169,9 +169,9 @@ void addColumn(Database& db, std::u16string_view table, const NewColumn& column,
           cell.present = row.present(col.id);
           continue;
         }
-        auto bytes = row.columnBytes(col);
-        cell.present = bytes.has_value();
-        if (bytes) cell.bytes.assign(bytes->begin(), bytes->end());
+        auto stored = row.columnBytes(col);
+        cell.present = stored.has_value();
+        if (stored) cell.bytes.assign(stored->begin(), stored->end());
       }
       cells.back().present = true;
       cells.back().bytes = {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8),

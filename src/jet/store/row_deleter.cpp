@@ -19,16 +19,16 @@ void deleteRow(Database& db, uint32_t tdefPage, RowLocation at) {
     auto home = db.pager().read(at.page);
     auto slot = format::slotOf(*home, L, at.slot);
     if (!slot || slot->deleted) return;  // deleted already
-    format::ByteSpan bytes = format::ByteSpan(*home).subspan(slot->start, size_t{slot->end} - slot->start);
+    format::ByteSpan stored = format::ByteSpan(*home).subspan(slot->start, size_t{slot->end} - slot->start);
     page::PageRef keep = home;
     std::optional<format::RowView> row;
     if (slot->overflow) {
-      moved = format::rowPointer(bytes, 0);
+      moved = format::rowPointer(stored, 0);
       auto found = rowAt(db, *def, at, keep);
       if (!found) return;
       row.emplace(*found);
     } else {
-      row.emplace(bytes, L, format::tableHasVarTable(*def));
+      row.emplace(stored, L, format::tableHasVarTable(*def));
     }
     if (!def->realIndexes.empty())
       for (const auto& c : def->columns) values.push_back(readColumn(db, *row, c));
