@@ -13,6 +13,7 @@
 #include "jet/format/text.h"
 #include "jet/store/database.h"
 #include "jet/store/new_database.h"
+#include "support/database_maker.h"
 
 namespace enginetest {
 
@@ -42,20 +43,7 @@ void prepare(Job& job) {
 }
 
 std::vector<std::vector<std::string>> readRows(const std::filesystem::path& file, const std::string& table) {
-  ado::Connection cn;
-  cn.open(db::BuildConnectionString(file.string(), ""));
-  ado::Recordset rs;
-  rs.open("SELECT * FROM [" + table + "]", cn, ado::adOpenStatic, ado::adLockReadOnly);
-  std::vector<std::vector<std::string>> rows;
-  for (; !rs.eof(); rs.moveNext()) {
-    std::vector<std::string> row;
-    for (size_t i = 0; i < rs.fieldCount(); ++i) {
-      auto v = rs.field(i).value();
-      row.push_back(ado::isNull(v) ? "<null>" : jet::format::toUtf8(ado::toText(v)));
-    }
-    rows.push_back(row);
-  }
-  return rows;
+  return testsupport::queryRows(file, "SELECT * FROM [" + table + "]");
 }
 
 std::vector<std::string> readFields(const std::filesystem::path& file, const std::string& table) {
