@@ -24,13 +24,19 @@ const std::vector<std::string> kCustomers = {
 
 class WorkedExample : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(WorkedExample, SendsTheListedStatementsAndKeepsRowsOneTwoThreeAndFive) {
-  testsupport::TempDir dir;
+// Customers by Name and City into Customers2, in a file of the given extension.
+Job customersJob(const testsupport::TempDir& dir, const char* ext) {
   Job job;
-  job.file = dir.path() / (std::string("customers.") + GetParam());
+  job.file = dir.path() / (std::string("customers.") + ext);
   job.table = "Customers";
   job.keys = {"Name", "City"};
   job.newName = "Customers2";
+  return job;
+}
+
+TEST_P(WorkedExample, SendsTheListedStatementsAndKeepsRowsOneTwoThreeAndFive) {
+  testsupport::TempDir dir;
+  Job job = customersJob(dir, GetParam());
   enginetest::makeDatabase(job.file, kCustomers);
   enginetest::prepare(job);
   RecordingView view;
@@ -94,11 +100,7 @@ TEST_P(WorkedExample, SendsTheListedStatementsAndKeepsRowsOneTwoThreeAndFive) {
 
 TEST_P(WorkedExample, AListedTableOfTheNewNameIsDroppedFirst) {
   testsupport::TempDir dir;
-  Job job;
-  job.file = dir.path() / (std::string("customers.") + GetParam());
-  job.table = "Customers";
-  job.keys = {"Name", "City"};
-  job.newName = "Customers2";
+  Job job = customersJob(dir, GetParam());
   auto statements = kCustomers;
   statements.push_back("CREATE TABLE Customers2 (Other TEXT(10))");
   enginetest::makeDatabase(job.file, statements);
