@@ -49,24 +49,14 @@ std::string multiValueJson(const jet::ComplexItem& item) {
   return renderScalar(f.type, f.value, false);
 }
 
-// Items of a shape we do not know: every field by name, so that nothing is hidden.
-std::string unknownJson(const jet::ComplexItem& item) {
-  std::string out = "{";
-  for (const auto& f : item.fields) {
-    if (out.size() > 1) out += ',';
-    out += jsonString(f.name) + ":" + renderScalar(f.type, f.value, false);
-  }
-  return out + "}";
-}
-
 std::string itemJson(jet::ComplexKind kind, const jet::ComplexItem& item) {
   switch (kind) {
     case jet::ComplexKind::Attachment: return attachmentJson(item);
     case jet::ComplexKind::VersionHistory: return versionJson(item);
-    case jet::ComplexKind::MultiValue: return multiValueJson(item);
+    case jet::ComplexKind::MultiValue:
     case jet::ComplexKind::Unknown: break;
   }
-  return unknownJson(item);
+  return multiValueJson(item);
 }
 
 }  // namespace
@@ -83,7 +73,8 @@ ComplexRenderer::~ComplexRenderer() = default;
 std::string ComplexRenderer::render(const jet::format::ColumnDef& column, const jet::Value& cell) {
   if (jet::isNull(cell)) return "null";
   const auto* id = std::get_if<jet::ComplexId>(&cell);
-  if (!id) return "\"<unsupported>\"";
+  // A cell of a kind this engine does not know is one marker, whatever its items.
+  if (!id || state_->reader.kind(column) == jet::ComplexKind::Unknown) return "\"<unsupported>\"";
   const jet::ComplexItems& items = state_->reader.items(column, *id);
 
   // Sorted as JavaScript sorts strings: by UTF-16 code units, which differs from UTF-8

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "ado/connection.h"
 #include "ado/connection_string.h"
 #include "ado/recordset.h"
 #include "ado/type_codes.h"
 #include "jet/error.h"
+#include "jet/store/catalog.h"
+#include "jet/store/database.h"
+#include "jet/store/new_database.h"
+#include "jet/store/table_reader.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
 
@@ -109,6 +114,55 @@ TEST(Connection, TablesSchemaListsUserTablesAsTable) {
   ado::Connection empty;
   empty.open(aceString(testsupport::fixture("V2010/empty.accdb").string()));
   for (auto& [name, type] : schemaRows(empty)) EXPECT_NE(type, "TABLE") << name;
+}
+
+// Access marks a table the user hid with flag 0x8 in MSysObjects.Flags; it is still a user
+// table. Access's own tables carry 0x2 (MSysNavPane..., MSysAccessStorage: 0xA).
+TEST(Connection, TablesSchemaListsAHiddenUserTableAsTable) {
+  testsupport::TempDir tmp;
+  auto file = tmp.path() / "hidden.accdb";
+  jet::createDatabase(file, jet::format::FileVersion::Ace14);
+  {
+    ado::Connection c;
+    c.setMode(ado::adModeReadWrite);
+    c.open(aceString(file.string()));
+    for (const char* t : {"Shown", "Hidden", "AccessOwn"}) c.execute(std::string("CREATE TABLE ") + t + " (ID LONG)");
+  }
+  // Set the Flags of two catalog rows in place, where the engine reads them.
+  std::vector<std::pair<uint64_t, uint32_t>> patches;
+  {
+    auto db = jet::Database::open(file, {});
+    jet::RowCursor cursor(*db, jet::kCatalogPage);
+    const auto* name = jet::format::findColumn(cursor.def(), u"Name");
+    const auto* flags = jet::format::findColumn(cursor.def(), u"Flags");
+    ASSERT_TRUE(name && flags && flags->fixed());
+    while (cursor.next()) {
+      auto v = std::get<std::u16string>(cursor.value(*name));
+      uint32_t set = v == u"Hidden" ? 0x8u : v == u"AccessOwn" ? 0xAu : 0u;
+      if (set == 0) continue;
+      auto page = db->pager().read(cursor.location().page);
+      size_t rowAt = static_cast<size_t>(cursor.row().bytes().data() - page->data());
+      patches.emplace_back(uint64_t{cursor.location().page} * db->layout().pageSize + rowAt +
+                               db->layout().rowCountSize + flags->fixedOffset,
+                           set);
+    }
+  }
+  ASSERT_EQ(patches.size(), 2u);
+  {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    for (auto [at, value] : patches) {
+      f.seekp(static_cast<std::streamoff>(at));
+      char bytes[4] = {static_cast<char>(value), 0, 0, 0};
+      f.write(bytes, 4);
+    }
+  }
+  ado::Connection c;
+  c.open(aceString(file.string()));
+  std::map<std::string, std::string> types;
+  for (auto& [n, type] : schemaRows(c)) types[n] = type;
+  EXPECT_EQ(types["Shown"], "TABLE");
+  EXPECT_EQ(types["Hidden"], "TABLE");
+  EXPECT_EQ(types["AccessOwn"], "ACCESS TABLE");
 }
 
 TEST(Recordset, SelectStarReadsEveryRowAndField) {

@@ -32,6 +32,9 @@ std::string knownDisagreement(const std::string& name) {
   if (name == "V2003/overflowTestV2003.mdb") return "overflow row order";
   // Multi-value and version-history columns: neither reader can read them.
   if (name == "V2010/complexDataTestV2010.accdb") return "complex columns";
+  // Calculated columns: neither reader knows their result types or unwraps their values
+  // (FixtureDump compares them with what Jackcess reads).
+  if (name == "V2010/calcFieldTestV2010.accdb") return "calculated columns";
   return "";
 }
 
@@ -73,6 +76,8 @@ TEST(IndependentReaders, BothReadersSeeWhatWeSeeInEveryFixture) {
         EXPECT_EQ(*byTools, "differ: row-order");
       } else if (exception == "pre-1899 dates with a time") {
         EXPECT_EQ(*byReader, "differ: values");
+      } else if (exception == "calculated columns") {
+        EXPECT_EQ(*byReader, "differ: column-def,values");
       }
     }
   }

@@ -43,16 +43,18 @@ std::vector<std::string> findings(const std::filesystem::path& file, const std::
   return out;
 }
 
-// Both independent readers agree with our compat dump (row order may differ only where
-// rows were moved by an overflow pointer, which compare.mjs reports as "row-order").
-void expectReadersAgree(const std::filesystem::path& file, const std::string& password, const std::string& step) {
-  std::string ours = dump(file, password, true);
-  if (auto reader = testsupport::mdbReaderDump(file, password)) {
+// Both independent readers agree with our compat dump of the file, or of one table
+// (row order may differ only where rows were moved by an overflow pointer, which compare.mjs
+// reports as "row-order").
+void expectReadersAgree(const std::filesystem::path& file, const std::string& password, const std::string& step,
+                        const std::string& table = "") {
+  std::string ours = dump(file, password, true, table.empty() ? std::nullopt : std::optional(jet::format::fromUtf8(table)));
+  if (auto reader = testsupport::mdbReaderDump(file, password, true, table)) {
     auto verdict = testsupport::compareDumps(ours, reader->output);
     EXPECT_TRUE(verdict == "same" || verdict == "differ: row-order") << "mdb-reader after " << step << ": " << *verdict;
   }
   if (password.empty())
-    if (auto tools = testsupport::mdbtoolsDump(file)) {
+    if (auto tools = testsupport::mdbtoolsDump(file, table)) {
       auto verdict = testsupport::compareDumps(ours, tools->output);
       EXPECT_TRUE(verdict == "same" || verdict == "differ: row-order") << "mdbtools after " << step << ": " << *verdict;
     }
@@ -98,6 +100,9 @@ TEST(WriteStatements, CopyInsertDeleteNumberAndDropEveryUserTable) {
     testsupport::TempDir tmp;
     auto file = tmp.copyIn(testsupport::fixture(fx.name), std::filesystem::path(fx.name).filename().string());
     std::string before = dump(file, fx.password, false);
+    // What the file held before any write (Access can leave a stale row count): no step may
+    // add to it.
+    const auto baseline = findings(file, fx.password);
     std::vector<std::string> tables;
     {
       auto db = jet::Database::open(file, {jet::format::fromUtf8(fx.password), false});
@@ -107,12 +112,17 @@ TEST(WriteStatements, CopyInsertDeleteNumberAndDropEveryUserTable) {
       SCOPED_TRACE(table);
       std::string copy = "Copy of " + table;
       if (copy.size() > 64) copy = copy.substr(0, 64);
-      bool complex = false;
+      bool complex = false, calculated = false;
       {
         auto db = jet::Database::open(file, {jet::format::fromUtf8(fx.password), false});
-        for (const auto& col : db->tableDef(db->catalog().findTable(jet::format::fromUtf8(table))->tdefPage())->columns)
+        for (const auto& col : db->tableDef(db->catalog().findTable(jet::format::fromUtf8(table))->tdefPage())->columns) {
           complex = complex || col.type() == jet::ColumnType::Complex;
+          calculated = calculated || col.calculated();
+        }
       }
+      // Neither independent reader reads calculated columns: they read the copy alone, whose
+      // columns are ordinary ones.
+      std::string readersTable = calculated ? copy : "";
       {
         ado::Connection c;
         c.setMode(ado::adModeReadWrite);
@@ -125,13 +135,16 @@ TEST(WriteStatements, CopyInsertDeleteNumberAndDropEveryUserTable) {
         }
         c.execute("SELECT * INTO [" + copy + "] FROM [" + table + "]");
       }
-      EXPECT_EQ(findings(file, fx.password), std::vector<std::string>{}) << "after the copy";
+      EXPECT_EQ(findings(file, fx.password), baseline) << "after the copy";
       // The copy holds the same columns and rows as its source (AutoNumber aside, which a
-      // make-table query turns into a plain Long).
+      // make-table query turns into a plain Long; calculated columns become ordinary ones,
+      // which CalculatedColumns.* look at).
       std::string source = dump(file, fx.password, false, jet::format::fromUtf8(table));
       std::string target = dump(file, fx.password, false, jet::format::fromUtf8(copy));
-      EXPECT_EQ(renamed(source, table, copy), target);
-      if (oracles) expectReadersAgree(file, fx.password, "copying " + table);
+      if (!calculated) {
+        EXPECT_EQ(renamed(source, table, copy), target);
+      }
+      if (oracles) expectReadersAgree(file, fx.password, "copying " + table, readersTable);
 
       {
         ado::Connection c;
@@ -156,20 +169,22 @@ TEST(WriteStatements, CopyInsertDeleteNumberAndDropEveryUserTable) {
         EXPECT_EQ(c.execute("delete from `" + copy + "` where `QV_ID`=" + std::to_string(rows + 5)), 0);
         EXPECT_EQ(c.execute("INSERT INTO [" + copy + "] (QV_ID) VALUES (NULL)"), 1);
       }
-      EXPECT_EQ(findings(file, fx.password), std::vector<std::string>{}) << "after numbering, deleting and inserting";
-      if (oracles) expectReadersAgree(file, fx.password, "changing the copy of " + table);
+      EXPECT_EQ(findings(file, fx.password), baseline) << "after numbering, deleting and inserting";
+      if (oracles) expectReadersAgree(file, fx.password, "changing the copy of " + table, readersTable);
       {
         ado::Connection c;
         c.setMode(ado::adModeReadWrite);
         c.open(connectionString(file, fx.password));
         c.execute("DROP TABLE [" + copy + "]");
       }
-      EXPECT_EQ(findings(file, fx.password), std::vector<std::string>{}) << "after the drop";
+      EXPECT_EQ(findings(file, fx.password), baseline) << "after the drop";
       ++copied;
     }
     EXPECT_EQ(dump(file, fx.password, false), before) << "the tables that were there before read as before";
-    // Neither reader can read multi-value and history columns (see the fixtures' notes).
-    if (oracles && fx.name != "V2010/complexDataTestV2010.accdb") expectReadersAgree(file, fx.password, "dropping the copies");
+    // Neither reader can read multi-value and history columns or calculated columns (see the
+    // fixtures' notes).
+    if (oracles && fx.name != "V2010/complexDataTestV2010.accdb" && fx.name != "V2010/calcFieldTestV2010.accdb")
+      expectReadersAgree(file, fx.password, "dropping the copies");
   }
   EXPECT_GT(copied, 20);
 }

@@ -2,6 +2,8 @@
 // are reported with the kind of finding that damage calls for.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <fstream>
 
 #include "jet/check/integrity.h"
@@ -122,10 +124,15 @@ struct Copy {
 TEST(IntegrityCheck, EveryRealFixtureIsClean) {
   REQUIRE_FIXTURES();
   int checked = 0;
+  // What Access itself left inconsistent, and tolerates: calcFieldTestV2010.accdb's Table1
+  // counts 3 rows in its definition while 4 are live (AutoNumber 4 handed out).
+  const std::map<std::string, std::string> known = {
+      {"V2010/calcFieldTestV2010.accdb", "row-count: table Table1: the definition counts 3 rows, but 4 are live\n"}};
   for (const auto& name : testsupport::allFixtureDatabases()) {
     auto db = openDb(testsupport::fixture(name), testsupport::fixturePassword(name));
     auto findings = jet::check::checkDatabase(*db);
-    EXPECT_TRUE(findings.empty()) << name << ":\n" << describe(findings);
+    auto k = known.find(name);
+    EXPECT_EQ(describe(findings), k == known.end() ? "(no findings)" : k->second) << name;
     ++checked;
   }
   EXPECT_GT(checked, 30);

@@ -49,13 +49,17 @@ TEST(RowRoundTrip, EveryLiveRowReEncodesToItsStoredBytes) {
         std::vector<bool> live(storedCopy.size(), false);
         size_t fixedEnd = f.db->layout().rowCountSize;
         for (const auto& c : def.columns) {
-          if (!c.fixed() || c.type() == jet::ColumnType::Boolean || c.id >= row.columnCount()) continue;
+          if (!c.fixed() || c.storedAsMaskBit() || c.id >= row.columnCount()) continue;
           size_t at = f.db->layout().rowCountSize + c.fixedOffset;
           fixedEnd = std::max(fixedEnd, at + c.length);
           if (row.present(c.id)) std::fill_n(live.begin() + static_cast<std::ptrdiff_t>(at), c.length, true);
         }
         for (size_t i = f.db->layout().rowCountSize; i < fixedEnd && i < storedCopy.size(); ++i)
           if (!live[i]) storedCopy[i] = 0;
+        // Mask bits past the row's last column mean nothing, and Access can leave stale ones
+        // there (calcFieldTestV2010.accdb); encodeRow writes zeros.
+        if (row.columnCount() % 8 != 0 && !storedCopy.empty())
+          storedCopy.back() &= static_cast<uint8_t>((1u << (row.columnCount() % 8)) - 1u);
         ByteSpan stored = storedCopy;
         if (row.columnCount() < def.nextColumnId) ++shortRows;
         std::string diff = roundtrip::firstDifference(stored, encoded);
@@ -111,7 +115,7 @@ TEST(RowRoundTrip, EveryStoredValueReEncodesToItsStoredBytes) {
       while (cursor.next()) {
         for (const auto& c : def.columns) {
           auto b = cursor.row().columnBytes(c);
-          if (!b || c.type() == jet::ColumnType::Boolean || c.calculated()) continue;
+          if (!b || c.storedAsMaskBit() || c.calculated()) continue;
           std::vector<uint8_t> encoded;
           if (c.longValue()) {
             auto ref = jet::format::decodeLongValueRef(*b);
@@ -145,6 +149,48 @@ TEST(RowRoundTrip, EveryStoredValueReEncodesToItsStoredBytes) {
   EXPECT_GT(longRefs, 15u);
   std::cout << values << " values, " << compressed << " compressed texts, " << plainInCompressible
             << " plain texts in compressible columns, " << longRefs << " long-value references\n";
+}
+
+// Jet3 rows keep one-byte offsets; a row longer than 256 bytes adds a jump byte per 256
+// (the last one filler when the variable data ends before that multiple of 256, yet still
+// in its place). Rows of every length around those boundaries read back what was written.
+TEST(RowRoundTrip, Jet3RowsPastByte255ReadBackThroughTheirJumpTable) {
+  const auto& L = jet::format::layoutFor(jet::format::FileVersion::Jet3);
+  jet::format::TableDef def;
+  for (uint16_t id = 0; id < 4; ++id) {
+    jet::format::ColumnDef c;
+    c.id = id;
+    c.rawType = static_cast<uint8_t>(id == 0 ? jet::ColumnType::Long : jet::ColumnType::Text);
+    c.flags = id == 0 ? 0x03 : 0x02;
+    c.length = id == 0 ? 4 : 255;
+    c.varSlot = id == 0 ? 0 : static_cast<uint16_t>(id - 1);
+    def.columns.push_back(c);
+  }
+  def.nextColumnId = def.columnCount = 4;
+  def.varColumnCount = 3;
+  size_t rows = 0, withJumps = 0;
+  for (size_t first = 0; first < 700; first += 3) {
+    for (size_t second : {0u, 1u, 120u, 250u}) {
+      std::vector<RowValue> cells(4);
+      cells[0] = {true, {1, 2, 3, 4}};
+      cells[1] = {first > 0, std::vector<uint8_t>(first, 'a')};
+      cells[2] = {true, std::vector<uint8_t>(second, 'b')};
+      cells[3] = {true, {'c', 'd', 'e'}};
+      auto row = jet::format::encodeRow(def, cells, L);
+      jet::format::RowView view(row, L, true);
+      for (size_t k = 0; k < 4; ++k) {
+        auto got = view.columnBytes(def.columns[k]);
+        ASSERT_EQ(got.has_value(), cells[k].present) << "row of " << row.size() << " bytes, column " << k;
+        if (got) {
+          EXPECT_TRUE(std::equal(got->begin(), got->end(), cells[k].bytes.begin(), cells[k].bytes.end()))
+              << "row of " << row.size() << " bytes, column " << k;
+        }
+      }
+      ++rows;
+      if (row.size() > 256) ++withJumps;
+    }
+  }
+  EXPECT_GT(withJumps, rows / 2);
 }
 
 }  // namespace

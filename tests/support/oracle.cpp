@@ -47,13 +47,16 @@ static fs::path mdbReaderDir() {
   return fs::path(QUORVANE_SOURCE_DIR) / "tools" / "oracle";
 }
 
-std::optional<CommandResult> mdbtoolsDump(const fs::path& db) {
+std::optional<CommandResult> mdbtoolsDump(const fs::path& db, const std::string& table) {
   auto tools = toolsDir();
   if (!tools || !haveCommand("mdb-json") || !haveCommand("node")) return std::nullopt;
-  return runCommand("bash " + shellQuote((*tools / "dump-mdbtools.sh").string()) + " " + shellQuote(db.string()));
+  std::string cmd = "bash " + shellQuote((*tools / "dump-mdbtools.sh").string()) + " " + shellQuote(db.string());
+  if (!table.empty()) cmd += " --table " + shellQuote(table);
+  return runCommand(cmd);
 }
 
-std::optional<CommandResult> mdbReaderDump(const fs::path& db, const std::string& password, bool compat) {
+std::optional<CommandResult> mdbReaderDump(const fs::path& db, const std::string& password, bool compat,
+                                           const std::string& table) {
   auto tools = toolsDir();
   fs::path dir = mdbReaderDir();
   std::error_code ec;
@@ -62,6 +65,7 @@ std::optional<CommandResult> mdbReaderDump(const fs::path& db, const std::string
                     shellQuote((*tools / "dump-mdbreader.mjs").string()) + " " + shellQuote(db.string());
   if (!password.empty()) cmd += " --password " + shellQuote(password);
   if (compat) cmd += " --compat";
+  if (!table.empty()) cmd += " --table " + shellQuote(table);
   return runCommand(cmd);
 }
 

@@ -16,10 +16,11 @@ struct CommandResult {
 // Runs a shell command line, capturing standard output (standard error is discarded).
 CommandResult runCommand(const std::string& commandLine);
 
-// A canonical dump (compat form) by mdbtools / by mdb-reader; nothing when unavailable.
-std::optional<CommandResult> mdbtoolsDump(const std::filesystem::path& db);
+// A canonical dump (compat form) by mdbtools / by mdb-reader, of every user table or of the
+// one named; nothing when unavailable.
+std::optional<CommandResult> mdbtoolsDump(const std::filesystem::path& db, const std::string& table = "");
 std::optional<CommandResult> mdbReaderDump(const std::filesystem::path& db, const std::string& password = "",
-                                           bool compat = true);
+                                           bool compat = true, const std::string& table = "");
 
 // compare.mjs on two dumps: its last line ("same", or "differ: ..."), or nothing without node.
 std::optional<std::string> compareDumps(const std::string& a, const std::string& b);

@@ -52,7 +52,7 @@ void checkRows(Database& db, CheckedTable& t, Findings& out) {
             cursor.value(c);
             if (c.longValue()) {
               auto stored = cursor.row().columnBytes(c);
-              if (stored && !c.calculated()) noteLongValuePages(db, *stored, t.longValuePages[c.id]);
+              if (stored) noteLongValuePages(db, *stored, t.longValuePages[c.id]);
             }
           } catch (const Error& e) {
             out.add(FindingKind::BadRow, table + ": " + where(last) + ", column " +

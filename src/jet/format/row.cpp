@@ -26,13 +26,11 @@ RowView::RowView(ByteSpan row, const Layout& L, bool hasVarTable) : row_(row), l
     // Jet3: one-byte offsets; rows longer than 256 bytes add "jump" bytes, each naming the
     // first offset entry that lies past the next multiple of 256.
     size_t jumps = (n - 1) / 256;
-    size_t offsetsEnd = countPos - jumps;  // offsets sit below the jump bytes
-    // A last jump byte can be filler when the offsets themselves do not reach that far.
     if (jumps > countPos || varCount + 1 > countPos - jumps) damaged("a row's offset table overruns the row");
-    if (jumps > 0 && (offsetsEnd - 1 - varCount) / 256 < jumps) {
-      --jumps;
-      offsetsEnd = countPos - jumps;
-    }
+    size_t offsetsEnd = countPos - jumps;  // offsets sit below all the jump bytes
+    // The last jump byte is filler when the variable data ends before that multiple of 256;
+    // it still takes its place, so the offsets stay where they are.
+    if (jumps > 0 && (offsetsEnd - 1 - varCount) / 256 < jumps) --jumps;
     varOffsets_.resize(varCount + 1);
     size_t used = 0;
     for (size_t k = 0; k <= varCount; ++k) {
@@ -55,7 +53,7 @@ bool RowView::present(uint16_t id) const {
 
 std::optional<ByteSpan> RowView::columnBytes(const ColumnDef& c) const {
   if (!present(c.id)) return std::nullopt;
-  if (c.type() == ColumnType::Boolean) return ByteSpan{};
+  if (c.storedAsMaskBit()) return ByteSpan{};
   if (c.fixed()) {
     size_t start = layout_.rowCountSize + c.fixedOffset;
     return sub(row_, start, c.length, "a fixed column");

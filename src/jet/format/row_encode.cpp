@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "jet/format/text.h"
+#include "jet/format/value_codec.h"
 
 namespace jet::format {
 
@@ -48,7 +49,7 @@ void encodeRowInto(const TableDef& def, const std::vector<RowValue>& values, con
       if (values[i].present) throw std::invalid_argument("a row's column count leaves out a present column");
       continue;
     }
-    if (c.type() == ColumnType::Boolean) continue;
+    if (c.storedAsMaskBit()) continue;
     if (c.fixed()) {
       fixedSize = std::max<size_t>(fixedSize, size_t{c.fixedOffset} + c.length);
       if (values[i].present && values[i].bytes.size() != c.length)
@@ -68,7 +69,7 @@ void encodeRowInto(const TableDef& def, const std::vector<RowValue>& values, con
   for (size_t i = 0; i < def.columns.size(); ++i) {
     const ColumnDef& c = def.columns[i];
     if (!inRow(c, count) || !values[i].present) continue;
-    if (c.fixed() && c.type() != ColumnType::Boolean)
+    if (c.fixed() && !c.storedAsMaskBit())
       std::copy(values[i].bytes.begin(), values[i].bytes.end(), out.begin() + L.rowCountSize + c.fixedOffset);
   }
 
@@ -172,7 +173,10 @@ std::vector<uint8_t> encodeValue(const ColumnDef& c, const Value& v, const Layou
       return {g.bytes.begin(), g.bytes.end()};
     }
     case ColumnType::Numeric: {
-      const auto& d = need<Decimal>(v);
+      Decimal d = rescaled(need<Decimal>(v), c.scale);
+      Uint128 limit = 1;
+      for (uint8_t i = 0; i < c.precision && i < 38; ++i) limit *= 10;
+      if (c.precision > 0 && d.magnitude >= limit) throw std::invalid_argument("the number has more digits than the field's precision allows");
       std::vector<uint8_t> out(17, 0);
       out[0] = d.negative ? 0x80 : 0x00;
       for (size_t w = 0; w < 4; ++w)  // most significant word first, each little-endian

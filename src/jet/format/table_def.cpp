@@ -147,4 +147,10 @@ TableDef decodeTableDef(ByteSpan d, const Layout& L, uint16_t codePage) {
   return t;
 }
 
+const ColumnDef* findColumn(const TableDef& def, std::u16string_view name) {
+  for (const auto& c : def.columns)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
 }  // namespace jet::format

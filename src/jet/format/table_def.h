@@ -26,7 +26,10 @@ inline constexpr uint8_t kExtraCalculated = 0xC0;
 
 struct ColumnDef {
   std::u16string name;
-  uint8_t rawType = 0;
+  uint8_t rawType = 0;      // the descriptor's type byte
+  // Calculated columns: the type of the computed values (the column's ResultType property),
+  // 0 when unknown. The descriptor's type byte says only how the wrapped value is stored.
+  uint8_t resultType = 0;
   uint16_t id = 0;          // indexes the row's null mask
   uint16_t varSlot = 0;     // variable columns: index into the row's offset table
   uint16_t number = 0;      // the second column number
@@ -42,9 +45,17 @@ struct ColumnDef {
   uint16_t descriptorIndex = 0;  // position among the stored descriptors (names follow it too)
   uint16_t unknown = 0;          // Jet3: the LE16 of unknown meaning (Layout::colUnknown), kept
 
-  ColumnType type() const { return static_cast<ColumnType>(rawType); }
+  // The type of the column's values: for a calculated column its result type.
+  ColumnType type() const {
+    return static_cast<ColumnType>(calculated() && resultType != 0 ? resultType : rawType);
+  }
   bool fixed() const { return (flags & kColFixed) != 0; }
   bool calculated() const { return (extraFlags & kExtraCalculated) == kExtraCalculated; }
+  // A Yes/No column's value is its null-mask bit, and it has no bytes; a calculated Yes/No
+  // result is a wrapped byte like any other calculated value.
+  bool storedAsMaskBit() const { return type() == ColumnType::Boolean && !calculated(); }
+  // Memo and OLE values (calculated Memo results too) live in long-value records; the row
+  // holds a 12-byte reference.
   bool longValue() const { return type() == ColumnType::Memo || type() == ColumnType::Ole; }
 };
 
@@ -106,6 +117,9 @@ struct TableDef {
   bool hasLongValueMapList = false;
   std::array<uint8_t, 8> junk{};  // Jet4+ bytes at Layout::tdefJunk: no known meaning, kept
 };
+
+// The column of that exact name, if any.
+const ColumnDef* findColumn(const TableDef& def, std::u16string_view name);
 
 // Decodes a definition. Throws DamagedFile when counts or lengths overrun the bytes.
 TableDef decodeTableDef(ByteSpan definition, const Layout& layout, uint16_t codePage);

@@ -79,7 +79,8 @@ void writeColumn(Writer& w, const ColumnDef& c, const Layout& L) {
   put16(d, L.colVarSlot, c.varSlot);
   put16(d, L.colNumber, c.number);
   // The collation bytes double as precision/scale on Decimal columns and as the complex id
-  // on complex columns; the decoder read all of them from the same bytes.
+  // on complex columns; the decoder read all of them from the same bytes. (A calculated
+  // column's precision is that of its result, not what its descriptor holds.)
   put16(d, L.colCollation, c.collation.langId);
   if (L.jet3) {
     put16(d, L.colCollation + 2, c.codePage);
@@ -87,7 +88,7 @@ void writeColumn(Writer& w, const ColumnDef& c, const Layout& L) {
     d[L.colCollation + 2] = c.collation.sortId;
     d[L.colCollation + 3] = c.collation.version;
   }
-  if (c.type() == ColumnType::Numeric) {
+  if (static_cast<ColumnType>(c.rawType) == ColumnType::Numeric && !c.calculated()) {
     d[L.colPrecision] = c.precision;
     d[L.colScale] = c.scale;
   }

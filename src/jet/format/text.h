@@ -20,6 +20,9 @@ std::vector<uint8_t> encodeUtf16Text(std::u16string_view text, bool compress);
 // Jet3: code-page bytes; characters the code page lacks become '?'.
 std::vector<uint8_t> encodeCodePageText(std::u16string_view text, uint16_t codePage);
 
+// Access compares object and property names without regard to case.
+bool namesEqual(std::u16string_view a, std::u16string_view b);
+
 std::string toUtf8(std::u16string_view text);   // lone surrogates become U+FFFD
 std::u16string fromUtf8(std::string_view text);  // invalid sequences become U+FFFD
 

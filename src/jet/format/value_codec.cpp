@@ -1,6 +1,7 @@
 #include "jet/format/value_codec.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "jet/format/text.h"
 
@@ -13,17 +14,33 @@ void needSize(ByteSpan b, const char* type) {
   if (b.size() < N) damaged(std::string("a ") + type + " value is too short");
 }
 
-}  // namespace
-
-ByteSpan unwrapCalculated(ByteSpan b) {
-  constexpr size_t kLengthAt = 16;
-  constexpr size_t kDataAt = 20;
-  if (b.size() < kDataAt) return b.subspan(0, 0);
-  uint32_t len = le32(b, kLengthAt);
-  return sub(b, kDataAt, std::min<size_t>(len, b.size() - kDataAt), "a calculated value");
+// A calculated Decimal result is an automation DECIMAL: LE16 (the variant type, 14, or 0),
+// the scale, the sign (0x80 negative), then the 96-bit magnitude as LE32 high and LE64 low.
+Decimal calculatedDecimal(ByteSpan b) {
+  needSize<16>(b, "calculated Decimal");
+  Decimal d;
+  d.precision = kCalculatedDecimalPrecision;
+  d.scale = b[2];
+  d.negative = (b[3] & 0x80) != 0;
+  if (d.scale > kCalculatedDecimalPrecision) damaged("a calculated Decimal value has a scale over 28");
+  d.magnitude = (static_cast<Uint128>(le32(b, 4)) << 64) | le64(b, 8);
+  return d;
 }
 
-Value decodeValue(const ColumnDef& c, ByteSpan b, const Layout& L, uint16_t codePage) {
+Value decodePlain(const ColumnDef& c, ByteSpan b, const Layout& L, uint16_t codePage);
+
+// The value inside a calculated column's wrapper. No data is Null.
+Value decodeCalculated(const ColumnDef& c, ByteSpan wrapped, const Layout& L, uint16_t codePage) {
+  ByteSpan b = unwrapCalculated(wrapped);
+  if (b.empty()) return std::monostate{};
+  switch (c.type()) {
+    case ColumnType::Boolean: return b[0] != 0;
+    case ColumnType::Numeric: return calculatedDecimal(b);
+    default: return decodePlain(c, b, L, codePage);
+  }
+}
+
+Value decodePlain(const ColumnDef& c, ByteSpan b, const Layout& L, uint16_t codePage) {
   switch (c.type()) {
     case ColumnType::Boolean:
       return true;  // only asked for when the mask bit is set
@@ -81,6 +98,49 @@ Value decodeValue(const ColumnDef& c, ByteSpan b, const Layout& L, uint16_t code
       break;
   }
   return Bytes(b.begin(), b.end());
+}
+
+}  // namespace
+
+ByteSpan unwrapCalculated(ByteSpan b) {
+  constexpr size_t kLengthAt = 16;
+  constexpr size_t kDataAt = 20;
+  if (b.size() < kDataAt) return b.subspan(0, 0);
+  uint32_t len = le32(b, kLengthAt);
+  return sub(b, kDataAt, std::min<size_t>(len, b.size() - kDataAt), "a calculated value");
+}
+
+Value decodeValue(const ColumnDef& c, ByteSpan b, const Layout& L, uint16_t codePage) {
+  if (c.calculated()) return decodeCalculated(c, b, L, codePage);
+  return decodePlain(c, b, L, codePage);
+}
+
+Value decodeLongData(const ColumnDef& c, ByteSpan data, const Layout& L, uint16_t codePage) {
+  if (c.calculated()) {
+    data = unwrapCalculated(data);
+    if (data.empty()) return std::monostate{};
+  }
+  if (c.type() == ColumnType::Memo) return decodeText(data, L, codePage);
+  return Bytes(data.begin(), data.end());
+}
+
+Decimal rescaled(const Decimal& value, uint8_t scale) {
+  Decimal d = value;
+  constexpr Uint128 kMax = ~Uint128{0};
+  for (; d.scale < scale; ++d.scale) {
+    if (d.magnitude > kMax / 10) throw std::invalid_argument("the number is too large");
+    d.magnitude *= 10;
+  }
+  if (d.scale > scale) {
+    Uint128 divisor = 1;
+    for (uint8_t s = scale; s < d.scale; ++s) divisor *= 10;
+    Uint128 rest = d.magnitude % divisor;
+    d.magnitude /= divisor;
+    if (rest >= divisor - rest) ++d.magnitude;  // half away from zero
+    d.scale = scale;
+  }
+  if (d.magnitude == 0) d.negative = false;
+  return d;
 }
 
 LongValueRef decodeLongValueRef(ByteSpan b) {

@@ -86,7 +86,7 @@ long selectInto(Database& db, const Select& s) {
         throw Error(ErrorKind::Unsupported, "The field '" + format::toUtf8(def->columns[i].name) +
                                                 "' is a multi-valued, attachment or history field, which a SELECT ... INTO "
                                                 "statement cannot copy; leave it out of the field list.");
-      columns.push_back(copyOfColumn(def->columns[i]));
+      columns.push_back(copyOfColumn(db, sourcePage, def->columns[i]));
     }
     std::optional<std::pair<size_t, Value>> where;
     if (s.where) {

@@ -41,7 +41,7 @@ bool sameRowLayout(const format::TableDef& from, const format::TableDef& to) {
     const auto& a = from.columns[k];
     const auto& b = to.columns[k];
     if (a.id != b.id || !storedBytesFit(a, b)) return false;
-    if (a.type() == ColumnType::Boolean) continue;
+    if (a.storedAsMaskBit()) continue;
     if (a.fixed() ? a.fixedOffset != b.fixedOffset : a.varSlot != b.varSlot) return false;
   }
   return format::tableHasVarTable(from) == format::tableHasVarTable(to);
@@ -82,7 +82,7 @@ bool storedBytesFit(const format::ColumnDef& from, const format::ColumnDef& to) 
 void copyStoredCell(Database& db, const format::RowView& row, const format::ColumnDef& from, uint32_t targetTdef,
                     const format::TableDef& target, const format::ColumnDef& to, format::RowValue& out) {
   out.bytes.clear();
-  if (from.type() == ColumnType::Boolean) {
+  if (from.storedAsMaskBit()) {
     out.present = row.present(from.id);
     return;
   }

@@ -5,35 +5,6 @@
 
 namespace jet {
 
-namespace {
-
-constexpr uint32_t kCatalogPage = 2;
-
-char16_t foldCase(char16_t c) {
-  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 32);
-  if (c >= 0x100 && c <= 0x17F && (c & 1) && c != 0x131 && c != 0x138 && c != 0x149) return static_cast<char16_t>(c - 1);
-  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return static_cast<char16_t>(c - 32);
-  if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 32);
-  if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 80);
-  return c;
-}
-
-const format::ColumnDef* column(const format::TableDef& def, std::u16string_view name) {
-  for (const auto& c : def.columns)
-    if (c.name == name) return &c;
-  return nullptr;
-}
-
-}  // namespace
-
-bool namesEqual(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (foldCase(a[i]) != foldCase(b[i])) return false;
-  return true;
-}
-
 std::string tableTypeName(TableKind kind) {
   switch (kind) {
     case TableKind::User: return "TABLE";
@@ -50,11 +21,11 @@ std::string tableTypeName(TableKind kind) {
 Catalog Catalog::read(Database& db) {
   RowCursor cursor(db, kCatalogPage);
   const auto& def = cursor.def();
-  const auto* id = column(def, u"Id");
-  const auto* parent = column(def, u"ParentId");
-  const auto* name = column(def, u"Name");
-  const auto* type = column(def, u"Type");
-  const auto* flags = column(def, u"Flags");
+  const auto* id = format::findColumn(def, u"Id");
+  const auto* parent = format::findColumn(def, u"ParentId");
+  const auto* name = format::findColumn(def, u"Name");
+  const auto* type = format::findColumn(def, u"Type");
+  const auto* flags = format::findColumn(def, u"Flags");
   if (!id || !parent || !name || !type || !flags) damaged("the catalog table lacks its columns");
   std::vector<CatalogEntry> entries;
   while (cursor.next()) {
@@ -80,7 +51,9 @@ TableKind Catalog::kindOf(const CatalogEntry& e) {
       if (e.parentId != kTablesContainerId) return TableKind::Unlisted;
       if ((e.flags & kFlagComplexTemplate) == kFlagComplexTemplate) return TableKind::Unlisted;
       if (e.flags & kFlagEngineSystem) return TableKind::System;
-      if (e.flags & (kFlagAccessSystem | kFlagHidden)) return TableKind::AccessTable;
+      // Hidden (0x8) is Access's navigation-pane attribute: a table the user hid is still a
+      // user table. Only Access's own tables carry 0x2.
+      if (e.flags & kFlagAccessSystem) return TableKind::AccessTable;
       return TableKind::User;
     case kObjLinkedTable: return TableKind::Linked;
     case kObjOdbcLinkedTable: return TableKind::PassThrough;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "jet/format/text.h"
+
 namespace jet {
 
 class Database;
@@ -17,6 +19,9 @@ inline constexpr int16_t kObjOdbcLinkedTable = 4;
 inline constexpr int16_t kObjQuery = 5;
 inline constexpr int16_t kObjLinkedTable = 6;
 inline constexpr int16_t kObjRelationship = 8;
+
+// The definition of MSysObjects, the catalog table.
+inline constexpr uint32_t kCatalogPage = 2;
 
 inline constexpr int32_t kRootContainerId = 0x0F000000;  // parent of the containers
 inline constexpr int32_t kTablesContainerId = 0x0F000001;
@@ -60,7 +65,6 @@ class Catalog {
   std::vector<CatalogEntry> entries_;
 };
 
-// Access compares object names without regard to case.
-bool namesEqual(std::u16string_view a, std::u16string_view b);
+using format::namesEqual;
 
 }  // namespace jet

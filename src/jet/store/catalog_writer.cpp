@@ -15,7 +15,6 @@ namespace jet {
 
 namespace {
 
-constexpr uint32_t kCatalogPage = 2;
 constexpr uint32_t kAcesPage = 3;
 constexpr int32_t kNewTableRights = 0x000FFEFF;  // what Access grants on a new table
 const std::vector<uint8_t> kCreatorSid{0x02, 0x04};  // "the creator", replaced by the owner

@@ -72,10 +72,10 @@ void addColumn(Database& db, std::u16string_view table, const NewColumn& column,
   uint16_t varSlots = def.varColumnCount;
   size_t fixedEnd = 0;
   for (const auto& e : def.columns)
-    if (e.fixed() && e.type() != ColumnType::Boolean) fixedEnd = std::max<size_t>(fixedEnd, e.fixedOffset + size_t{e.length});
+    if (e.fixed() && !e.storedAsMaskBit()) fixedEnd = std::max<size_t>(fixedEnd, e.fixedOffset + size_t{e.length});
   if (c.fixed()) {
     c.varSlot = varSlots;
-    if (c.type() != ColumnType::Boolean) c.fixedOffset = static_cast<uint16_t>(fixedEnd);
+    if (!c.storedAsMaskBit()) c.fixedOffset = static_cast<uint16_t>(fixedEnd);
   } else {
     c.varSlot = varSlots;
     def.varColumnCount = static_cast<uint16_t>(varSlots + 1);
@@ -165,7 +165,7 @@ void addColumn(Database& db, std::u16string_view table, const NewColumn& column,
         const auto& col = def.columns[i];
         auto& cell = cells[i];
         cell.bytes.clear();
-        if (col.type() == ColumnType::Boolean) {
+        if (col.storedAsMaskBit()) {
           cell.present = row.present(col.id);
           continue;
         }

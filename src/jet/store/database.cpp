@@ -6,6 +6,7 @@
 
 #include "jet/format/data_page.h"
 #include "jet/io/journal.h"
+#include "jet/store/object_properties.h"
 
 namespace jet {
 
@@ -159,8 +160,9 @@ std::shared_ptr<const format::TableDef> Database::tableDef(uint32_t tdefPage) {
   if (auto it = defs_.find(tdefPage); it != defs_.end()) return it->second;
   auto bytes = tableDefBytes(tdefPage);
   // Made mutable, handed out const: setCachedCounters may change its counters.
-  std::shared_ptr<const format::TableDef> def =
-      std::make_shared<format::TableDef>(format::decodeTableDef(bytes, *layout_, header_.codePage));
+  auto decoded = std::make_shared<format::TableDef>(format::decodeTableDef(bytes, *layout_, header_.codePage));
+  resolveCalculatedColumns(*this, tdefPage, *decoded);
+  std::shared_ptr<const format::TableDef> def = decoded;
   defs_.emplace(tdefPage, def);
   return def;
 }

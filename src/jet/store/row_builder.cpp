@@ -23,7 +23,7 @@ std::vector<uint8_t> buildRow(Database& db, uint32_t tdefPage, const format::Tab
   for (size_t i = 0; i < def.columns.size(); ++i) {
     const auto& c = def.columns[i];
     const Value& v = values.at(i);
-    if (c.type() == ColumnType::Boolean) {
+    if (c.storedAsMaskBit()) {
       auto b = std::get_if<bool>(&v);
       cells[i].present = b && *b;
       continue;

@@ -14,11 +14,10 @@ void RowSnapshot::add(Database& db, const format::RowView& row) {
   if (columns_.empty()) ++rowCount_;
   for (const auto& c : columns_) {
     uint8_t state = kNull;
-    if (c.type() == ColumnType::Boolean) {
+    if (c.storedAsMaskBit()) {
       state = row.present(c.id) ? kTrue : kNull;
     } else if (auto bytes = row.columnBytes(c)) {
       format::ByteSpan b = *bytes;
-      if (c.calculated()) b = format::unwrapCalculated(b);
       if (c.longValue()) {
         if (!b.empty()) {
           // The data itself: the long-value rows may be released before the cell is read.
@@ -44,10 +43,8 @@ Value RowSnapshot::value(size_t row, size_t column) const {
   format::ByteSpan b(bytes_.data() + start, ends_[cell] - start);
   switch (state_.at(cell)) {
     case kTrue: return true;
-    case kNull: return c.type() == ColumnType::Boolean ? Value{false} : Value{std::monostate{}};
-    case kLongData:
-      if (c.type() == ColumnType::Memo) return format::decodeText(b, *layout_, codePage_);
-      return Bytes(b.begin(), b.end());
+    case kNull: return c.storedAsMaskBit() ? Value{false} : Value{std::monostate{}};
+    case kLongData: return format::decodeLongData(c, b, *layout_, codePage_);
     default: return format::decodeValue(c, b, *layout_, codePage_);
   }
 }

@@ -5,10 +5,12 @@
 #include "jet/format/data_page_build.h"
 #include "jet/format/table_def_encode.h"
 #include "jet/format/text.h"
+#include "jet/format/value_codec.h"
 #include "jet/store/catalog_writer.h"
 #include "jet/store/database.h"
 #include "jet/store/free_map.h"
 #include "jet/store/map_writer.h"
+#include "jet/store/table_reader.h"
 
 namespace jet {
 
@@ -42,7 +44,30 @@ uint16_t fixedSizeOf(ColumnType t) {
   }
 }
 
-NewColumn copyOfColumn(const format::ColumnDef& s) {
+uint8_t calculatedDecimalScale(Database& db, uint32_t sourceTdef, const format::ColumnDef& source) {
+  int places = 0, wholeDigits = 0;
+  RowCursor cursor(db, sourceTdef);
+  while (cursor.next()) {
+    auto v = cursor.value(source);
+    const auto* d = std::get_if<Decimal>(&v);
+    if (!d) continue;
+    Uint128 m = d->magnitude;
+    int scale = d->scale;
+    while (scale > 0 && m % 10 == 0) {
+      m /= 10;
+      --scale;
+    }
+    places = std::max(places, scale);
+    for (int s = 0; s < scale; ++s) m /= 10;
+    int digits = 0;
+    for (; m > 0; m /= 10) ++digits;
+    wholeDigits = std::max(wholeDigits, digits);
+  }
+  return static_cast<uint8_t>(std::clamp(std::min(places, format::kCalculatedDecimalPrecision - wholeDigits), 0,
+                                         int{format::kCalculatedDecimalPrecision}));
+}
+
+NewColumn copyOfColumn(Database& db, uint32_t sourceTdef, const format::ColumnDef& s) {
   NewColumn c;
   c.name = s.name;
   c.type = s.type();
@@ -52,6 +77,15 @@ NewColumn copyOfColumn(const format::ColumnDef& s) {
   c.scale = s.scale;
   c.compressedUnicode = (s.extraFlags & format::kExtraCompressedUnicode) != 0;
   c.hyperlink = (s.flags & format::kColHyperlink) != 0;
+  if (s.calculated()) {
+    // The descriptor's length counts the calculated wrapper; text gets the longest Text.
+    c.length = c.type == ColumnType::Text ? uint16_t{510} : fixedSizeOf(c.type);
+    c.compressedUnicode = true;
+    if (c.type == ColumnType::Numeric) {
+      c.precision = format::kCalculatedDecimalPrecision;
+      c.scale = calculatedDecimalScale(db, sourceTdef, s);
+    }
+  }
   return c;
 }
 

@@ -25,8 +25,15 @@ struct NewColumn {
   bool hyperlink = false;         // Memo
 };
 
-// The column a make-table query makes from a source column.
-NewColumn copyOfColumn(const format::ColumnDef& source);
+// The column a make-table query makes from a column of the table at sourceTdef. A
+// calculated column becomes an ordinary column of its result type holding the computed
+// values; for a Decimal result that takes a scan, for the scale that holds every value (see
+// calculatedDecimalScale).
+NewColumn copyOfColumn(Database& db, uint32_t sourceTdef, const format::ColumnDef& source);
+// The scale of the Decimal column that holds the values of a calculated Decimal column:
+// the most places any value needs, but no more than the largest value's whole digits leave
+// of 28 (values with more places are rounded there).
+uint8_t calculatedDecimalScale(Database& db, uint32_t sourceTdef, const format::ColumnDef& source);
 // The stored size of a fixed type (0 for variable types).
 uint16_t fixedSizeOf(ColumnType type);
 

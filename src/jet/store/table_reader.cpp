@@ -84,18 +84,15 @@ bool RowCursor::next() {
 Value RowCursor::value(const format::ColumnDef& column) const { return readColumn(db_, *row_, column); }
 
 Value readColumn(Database& db, const format::RowView& row, const format::ColumnDef& c) {
-  if (c.type() == ColumnType::Boolean) return row.present(c.id);
+  if (c.storedAsMaskBit()) return row.present(c.id);
   auto bytes = row.columnBytes(c);
   if (!bytes) return std::monostate{};
-  format::ByteSpan b = *bytes;
-  if (c.calculated()) b = format::unwrapCalculated(b);
   if (c.longValue()) {
-    if (b.empty()) return std::monostate{};
-    Bytes data = readLongValue(db, format::decodeLongValueRef(b));
-    if (c.type() == ColumnType::Memo) return format::decodeText(data, db.layout(), db.codePage());
-    return data;
+    if (bytes->empty()) return std::monostate{};
+    Bytes data = readLongValue(db, format::decodeLongValueRef(*bytes));
+    return format::decodeLongData(c, data, db.layout(), db.codePage());
   }
-  return format::decodeValue(c, b, db.layout(), db.codePage());
+  return format::decodeValue(c, *bytes, db.layout(), db.codePage());
 }
 
 }  // namespace jet
