@@ -17,6 +17,7 @@
 #include "ado/type_codes.h"
 #include "cli/canon_dump.h"
 #include "engine/duplicate_removal.h"
+#include "engine/run_fixture.h"  // the RunView that records
 #include "jet/check/integrity.h"
 #include "jet/format/data_page.h"
 #include "jet/format/text.h"
@@ -131,21 +132,6 @@ void sortById(std::vector<std::string>& rows) {
   std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) { return id(a) < id(b); });
 }
 
-// The run's window, quiet: error reports are kept.
-class QuietView : public engine::RunView {
- public:
-  void setCaption(const std::string&) override {}
-  void setPointer(int) override {}
-  void setProgressMaximum(long) override {}
-  void setProgressValue(long) override {}
-  void showRecordset(std::shared_ptr<ado::Recordset>) override {}
-  int windowState() const override { return engine::kWindowNormal; }
-  void setWindowState(int) override {}
-  shell::Messages& messages() override { return shown; }
-  void yield() override {}
-  shell::RecordingMessages shown;
-};
-
 class DedupeRun : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DedupeRun, KeepsTheFirstRowOfEveryKeyAndLeavesAFileBothReadersRead) {
@@ -186,9 +172,9 @@ TEST_P(DedupeRun, KeepsTheFirstRowOfEveryKeyAndLeavesAFileBothReadersRead) {
   in.allFieldList = "[ID], [Name], [City], [Amount], [Qty], [When], [Note], [Flag]";
   in.newName = [] { return std::string("People2"); };
   in.listedTables = [&] { return listed; };
-  QuietView view;
+  enginetest::RecordingView view;
   auto r = engine::runDuplicateRemoval(in, view);
-  EXPECT_EQ(testsupport::reportsIn(view.shown.shown), std::vector<testsupport::Report>{});
+  EXPECT_EQ(testsupport::reportsIn(view.recorded.shown), std::vector<testsupport::Report>{});
   EXPECT_EQ(r.failures, 0);
   EXPECT_EQ(r.identifier, kNumber) << "Qty repeats: the run numbers the rows itself";
   EXPECT_EQ(r.rowsRead, static_cast<long>(people.size()));
