@@ -1,7 +1,8 @@
 // The run on the tables that trip it up: no Long Integer field, two of them, a Long field
-// that repeats values, keys whose texts hold the separator, names that need quoting, an
-// empty table, a scratch table left behind, a new name that would destroy the chosen
-// table, a second click while the run yields, failures that chain, a minimised window.
+// that repeats values, keys whose texts hold the separator, keys of every other type, names
+// that need quoting, an empty table, a scratch table left behind, names that would destroy
+// the chosen table, a second click while the run yields, failures that chain (an unopenable
+// database too), a window closed during the run, a minimised window.
 #include <gtest/gtest.h>
 
 #include <cmath>
