@@ -30,5 +30,9 @@ pids+=($!)
 for _ in $(seq 200); do [ -e "$work/managed" ] && break; sleep 0.05; done
 [ -e "$work/managed" ] || { cat "$work/openbox.log"; echo "openbox did not start"; exit 1; }
 
+# On X, Qt reaches for the session bus through libdbus, which keeps one buffer to the end: not
+# a leak of ours for a sanitizer build to stop at.
+echo "leak:libdbus-1.so" > "$work/lsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp"
 export QT_QPA_PLATFORM=xcb QUORVANE_WINDOW_MANAGER=openbox
 "$@"
