@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   build-essential cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libssl-dev zlib1g-dev
-  qt6-base-dev libgl-dev xvfb xauth fonts-liberation fonts-liberation2
+  qt6-base-dev libgl-dev xvfb xauth openbox fonts-liberation fonts-liberation2
   mdbtools
 )
 missing=()

@@ -53,15 +53,22 @@ std::unique_ptr<Recordset> Connection::openSchema(int16_t schema) {
   return translateErrors([&] { return Recordset::tablesSchema(*db); });
 }
 
+void Connection::setCursorLocation(int location) {
+  cursorLocation_ = location;
+  logCall("Connection CursorLocation=" + std::to_string(location));
+}
+
 long Connection::execute(const std::string& sql) {
   auto db = database();
-  logStatement(sql);
+  logCall(sql);
   return translateErrors([&] { return jet::sql::execute(*db, jet::sql::parse(jet::format::fromUtf8(sql))); });
 }
 
 void Connection::setProperty(const std::string& name, const Variant& value) {
   database();
   properties_[lower(name)] = value;
+  const bool secret = lower(name).find("password") != std::string::npos;
+  logCall("Connection Properties(" + name + ")" + (secret ? std::string() : "=" + jet::format::toUtf8(toText(value))));
 }
 
 Variant Connection::property(const std::string& name) const {

@@ -31,7 +31,7 @@ class Connection {
 
   void setMode(int mode) { mode_ = mode; }
   int mode() const { return mode_; }
-  void setCursorLocation(int location) { cursorLocation_ = location; }
+  void setCursorLocation(int location);
   int cursorLocation() const { return cursorLocation_; }
 
   // Opens the file the connection string names. Raises ado::Error: no such file, not an
@@ -50,11 +50,15 @@ class Connection {
   void close();
   bool isOpen() const { return db_ != nullptr; }
 
-  // When set, called with every statement text executed or opened as a recordset on this
-  // connection, in order, just before the statement runs.
-  void setStatementObserver(std::function<void(const std::string&)> observer) { observer_ = std::move(observer); }
-  void logStatement(const std::string& sql) {
-    if (observer_) observer_(sql);
+  // When set, called in order with every statement text executed or opened as a recordset
+  // on this connection, just before the statement runs, and with every setting that decides
+  // how its rows are read or locked: "Connection CursorLocation=3" and
+  // "Connection Properties(Jet OLEDB:Max Locks Per File)=1000000000" when set,
+  // "Recordset CursorType=3 LockType=3 CursorLocation=2" after each recordset's statement.
+  // A property whose name speaks of a password is logged without its value.
+  void setCallObserver(std::function<void(const std::string&)> observer) { observer_ = std::move(observer); }
+  void logCall(const std::string& call) {
+    if (observer_) observer_(call);
   }
 
   // The engine database behind the connection (raises if not open).

@@ -37,7 +37,9 @@ void Recordset::open(const std::string& source, Connection& connection, int curs
     throw Error(static_cast<int32_t>(0x800A0BB9u), "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another (cursor type " + std::to_string(cursorType) + ").");
   if (lockType < adLockReadOnly || lockType > 4)
     throw Error(static_cast<int32_t>(0x800A0BB9u), "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another (lock type " + std::to_string(lockType) + ").");
-  connection.logStatement(source);
+  connection.logCall(source);
+  connection.logCall("Recordset CursorType=" + std::to_string(cursorType) + " LockType=" + std::to_string(lockType) +
+                     " CursorLocation=" + std::to_string(cursorLocation_));
   translateErrors([&] {
     auto statement = jet::sql::parse(jet::format::fromUtf8(source));
     const auto* select = std::get_if<jet::sql::Select>(&statement);

@@ -30,10 +30,13 @@ std::string scaled(jet::Uint128 magnitude, bool negative, int scale) {
 std::string dateText(double ole) {
   if (!std::isfinite(ole) || std::fabs(ole) > 3e6) return "";
   // The integer part is the day; the fraction is the time of day even for negative dates.
+  // The time is written to the nearest second, half a second rounding up (to the next
+  // day from 23:59:59.5 on), as the runtime's conversion of a date to text writes it.
   double dayPart = std::trunc(ole);
   auto ms = static_cast<long long>(std::llround(std::fabs(ole - dayPart) * 86400000.0));
-  long long days = static_cast<long long>(dayPart) + ms / 86400000;
-  ms %= 86400000;
+  long long seconds = (ms + 500) / 1000;
+  long long days = static_cast<long long>(dayPart) + seconds / 86400;
+  seconds %= 86400;
   // Days since 1899-12-30 to a civil date.
   long long z = days + 693899;  // 1899-12-30 is day 693899 counted from 0000-03-01
   long long era = (z >= 0 ? z : z - 146096) / 146097;
@@ -45,10 +48,19 @@ std::string dateText(double ole) {
   long long d = doy - (153 * mp + 2) / 5 + 1;
   long long m = mp < 10 ? mp + 3 : mp - 9;
   if (m <= 2) ++y;
-  long long secs = ms / 1000;
   char buf[160];
-  std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", y, m, d, secs / 3600, secs / 60 % 60, secs % 60);
+  std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", y, m, d, seconds / 3600, seconds / 60 % 60,
+                seconds % 60);
   return buf;
+}
+
+// A Single to 7 significant digits, a Double to 15, as the runtime writes them: the
+// exponent form with a capital E, and a negative zero as "0".
+std::u16string realText(double value, int digits) {
+  if (value == 0) return u"0";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.*G", digits, value);
+  return ascii(buf);
 }
 
 }  // namespace
@@ -67,16 +79,8 @@ std::u16string toText(const Variant& v) {
                                   : static_cast<jet::Uint128>(c.tenThousandths);
       return ascii(scaled(mag, neg, 4));
     }
-    std::u16string operator()(float f) const {
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(f));
-      return ascii(buf);
-    }
-    std::u16string operator()(double d) const {
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%.15g", d);
-      return ascii(buf);
-    }
+    std::u16string operator()(float f) const { return realText(f, 7); }
+    std::u16string operator()(double d) const { return realText(d, 15); }
     std::u16string operator()(jet::DateTime d) const { return ascii(dateText(d.oleDays)); }
     std::u16string operator()(const std::u16string& s) const { return s; }
     std::u16string operator()(const jet::Bytes& b) const {

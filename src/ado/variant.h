@@ -11,8 +11,9 @@ using Variant = jet::Value;
 
 inline bool isNull(const Variant& v) { return jet::isNull(v); }
 
-// The value as text, the way ADO converts a field value to a string (numbers in their
-// shortest form, dates as "YYYY-MM-DD HH:MM:SS", binary as hex). Null gives "".
+// The value as text, the way the runtime converts a field value to a string: Single to 7
+// and Double to 15 significant digits, dates as "YYYY-MM-DD HH:MM:SS" rounded to the
+// nearest second, True/False, binary as hex. Null gives "".
 std::u16string toText(const Variant& v);
 
 }  // namespace ado

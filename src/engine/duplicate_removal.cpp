@@ -86,7 +86,10 @@ bool valuesAreDistinct(ado::Recordset& rs, size_t column, RunView& view) {
   std::vector<int32_t> values;
   rs.moveFirst();
   for (size_t row = 0; !rs.eof(); ++row, rs.moveNext()) {
-    if ((row & 4095) == 0) view.yield();
+    if ((row & 4095) == 0) {
+      view.yield();
+      if (view.closed()) return false;
+    }
     ado::Variant v = rs.field(column).value();
     const auto* x = std::get_if<int32_t>(&v);
     if (!x) return false;
@@ -112,8 +115,17 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
   shell::Messages& messages = view.messages();
   const std::string scratch = kScratchTable;
 
-  // Names that would make the run destroy what it works on: the chosen table would be
-  // dropped before it is copied, or the new table dropped with the scratch table.
+  // Names that would make the run destroy what it works on: a chosen table of the scratch
+  // table's name would be dropped as a scratch table left behind; a new name equal to the
+  // chosen table would drop it before it is copied, one equal to the scratch table's would
+  // be dropped with the scratch table.
+  if (db::SameTableName(jet::format::fromUtf8(in.chosenTable), jet::format::fromUtf8(scratch))) {
+    messages.show("The table \"" + in.chosenTable +
+                      "\" cannot have its duplicates removed: the run uses that name for its scratch table and would "
+                      "drop it. Please rename the table in Access and choose it again.",
+                  shell::kExclamation, "");
+    return summary;
+  }
   {
     std::string name;
     try {
@@ -140,8 +152,18 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
   std::shared_ptr<ado::Recordset> rs;
   trap.step(100, [&] { cn = std::make_unique<ado::Connection>(); });
   trap.step(102, [&] { rs = std::make_shared<ado::Recordset>(); });
-  if (cn && in.onStatement) cn->setStatementObserver(in.onStatement);
+  if (cn && in.onCall) cn->setCallObserver(in.onCall);
   auto execute = [&](const std::string& sql) { return require(cn).execute(sql); };
+  // A yield under the trap; true when the window was closed meanwhile.
+  auto yieldClosed = [&](int label) {
+    trap.step(label, [&] { view.yield(); });
+    return view.closed();
+  };
+  auto stopped = [&] {
+    summary.closed = true;
+    summary.failures = trap.failures();
+    return summary;
+  };
 
   trap.step(106, [&] { view.setPointer(kBusyPointer); });
   trap.step(108, [&] { require(cn).setMode(ado::adModeReadWrite); });
@@ -163,7 +185,7 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
   trap.step(124, [&] { found = false; });
   auto fieldCount = trap.value(126, [&] { return require(rs).fieldCount(); });
   for (size_t i = 0; i < fieldCount.value_or(0); ++i) {
-    trap.step(128, [&] { view.yield(); });
+    if (yieldClosed(128)) return stopped();
     if (trap.test(130, [&] { return require(rs).field(i).type() == ado::adInteger; })) {
       trap.step(132, [&] {
         identifier = require(rs).field(i).name();
@@ -178,6 +200,7 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
   trap.step(136, [&] {
     if (found && !valuesAreDistinct(require(rs), identifierIndex, view)) found = false;
   });
+  if (view.closed()) return stopped();
   trap.step(138, [&] { require(rs).close(); });
 
   if (trap.test(140, [&] { return !found; })) {
@@ -206,11 +229,11 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
   for (long j = 0; j < n; ++j) {
     trap.step(164, [&] { view.setProgressValue(j + 1); });
     trap.step(166, [&] { view.setCaption("Processing " + std::to_string(j + 1) + ofN); });
-    trap.step(168, [&] { view.yield(); });
+    if (yieldClosed(168)) return stopped();
     trap.step(170, [&] { key.clear(); });
     auto keyFields = trap.value(172, [&] { return require(rs).fieldCount(); });
     for (size_t k = 0; k + 1 < keyFields.value_or(0); ++k) {
-      trap.step(174, [&] { view.yield(); });
+      if (yieldClosed(174)) return stopped();
       trap.step(176, [&] { key.append(require(rs).field(k).value()); });
     }
     if (trap.test(182, [&] { return seen.count(key.packed()) > 0; })) {

@@ -6,7 +6,9 @@
 //
 // Every statement runs under the handler's error trap (Form4.PushButton4_Click): a failure
 // is reported with its line label and the run goes on with the next statement, so a run
-// always ends with "Done.". A run started while another is yielding does nothing.
+// always ends with "Done.". A run started while another is yielding does nothing. A run
+// whose window is closed stops at its next yield: every statement is atomic, so the file
+// stays whole; a scratch table left behind is dropped by the next run.
 #pragma once
 #include <functional>
 #include <string>
@@ -26,11 +28,12 @@ struct RunInputs {
   std::string allFieldList;                       // [A], [B], [C]: every field, table order
   std::function<std::string()> newName;           // read afresh by each statement using it
   std::function<std::vector<std::string>()> listedTables;  // the table page's list
-  std::function<void(const std::string&)> onStatement;     // optional: each statement sent
+  std::function<void(const std::string&)> onCall;  // optional: each statement sent and cursor setting made
 };
 
 struct RunSummary {
   bool ran = false;         // false: refused before any statement, or already running
+  bool closed = false;      // the window was closed: the run stopped at a yield
   int failures = 0;         // error reports shown
   long rowsRead = 0;        // rows walked
   long duplicatesRemoved = 0;

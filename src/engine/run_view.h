@@ -31,6 +31,9 @@ class RunView {
   // Lets pending window events run. Called per row and per field: it must cost next to
   // nothing when called again within a few milliseconds.
   virtual void yield() = 0;
+  // True once the window has been closed (the program is ending). Asked after every yield:
+  // the run then stops where it is and sends no further statement.
+  virtual bool closed() const { return false; }
 };
 
 }  // namespace engine

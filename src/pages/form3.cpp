@@ -102,10 +102,7 @@ void Form3::moveSelected(QListWidget& from, QListWidget& to, const char* procedu
     return;
   }
   trap.step(102, [&] { target.add(source.item(index)); });
-  trap.step(104, [&] {
-    source.remove(index);
-    source.select(-1);
-  });
+  trap.step(104, [&] { source.remove(index); });  // leaves nothing selected
   ButtonStateRule(trap, 106);
 }
 
@@ -138,7 +135,6 @@ void Form3::moveOnDoubleClick(QListWidget& from, QListWidget& to) {
   if (index < 0 || index >= source.count()) return;
   target.add(source.item(index));
   source.remove(index);
-  source.select(-1);
   // The rule as the arrows apply it; no trap here, so a reporting trap is not wanted: the
   // rule's statements cannot fail on lists this page owns.
   const bool any1 = List1->count() > 0, any2 = List2->count() > 0;

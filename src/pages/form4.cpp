@@ -190,6 +190,8 @@ void Form4::yield() {
   shell::processPendingEvents();
 }
 
+bool Form4::closed() const { return wizard_.ended(); }
+
 void Form4::flush() {
   if (captionPending_) {
     setWindowTitle(QString::fromStdString(caption_));

@@ -44,6 +44,8 @@ class Form4 : public Page, public engine::RunView {
   void setWindowState(int state) override;
   shell::Messages& messages() override { return flushingMessages_; }
   void yield() override;
+  // Closing any page ends the program, and with it a run that is yielding.
+  bool closed() const override;
 
   QPushButton* PushButton1;
   QGroupBox* Frame2;

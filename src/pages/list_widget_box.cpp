@@ -14,9 +14,14 @@ std::string ListWidgetBox::item(int index) const {
 
 void ListWidgetBox::add(const std::string& text) { list_.addItem(QString::fromStdString(text)); }
 
+// A single-selection QListWidget that loses its current item makes the neighbour current
+// and selects it; a list box selects nothing when its selected item goes, and keeps any
+// other selection on its item.
 void ListWidgetBox::remove(int index) {
   if (index < 0 || index >= list_.count()) db::throwBadListArgument(index);
+  const int selected = selectedIndex(list_);
   delete list_.takeItem(index);
+  select(selected == index ? -1 : selected > index ? selected - 1 : selected);
 }
 
 void ListWidgetBox::select(int index) {

@@ -1,4 +1,5 @@
-// A QListWidget as a db::ListBox, for the list helpers and the table listing; and the
+// A QListWidget as a db::ListBox, for the list helpers and the table listing, keeping the
+// list box's promises (removing the selected item leaves nothing selected); and the
 // selected index of a single-selection list (-1 when nothing is selected).
 #pragma once
 #include <QListWidget>

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -21,7 +22,12 @@ QFont arialBold(double points) {
 
 QColor buttonFace() { return QApplication::palette().color(QPalette::Active, QPalette::Button); }
 
-void CenterForm(QWidget& window) {
+namespace {
+
+// Whether the window's frame is known (a window without one never is).
+bool framed(const QWidget& window) { return window.frameGeometry().size() != window.size(); }
+
+void centreByFrame(QWidget& window) {
   const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect whole = screen->geometry();
@@ -30,6 +36,43 @@ void CenterForm(QWidget& window) {
   double left = whole.x() + (whole.width() - outer.width()) / 2.0;
   double top = whole.y() + (whole.height() - outer.height()) / 2.0;
   window.move(static_cast<int>(left), static_cast<int>(top));
+}
+
+// A window gets its frame from the window manager only once it is shown: until then its
+// outer size is its inner size. This centres the window again, by its outer size, as soon
+// as the frame is known, and then goes; it also goes when the window is hidden first (a
+// window without a frame: no window manager, or a borderless window).
+class CentreWhenFramed : public QObject {
+ public:
+  explicit CentreWhenFramed(QWidget& window) : QObject(&window), window_(window) {
+    setObjectName(QStringLiteral("CentreWhenFramed"));
+    window.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Hide) {
+      deleteLater();
+    } else if ((type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) && window_.isVisible() &&
+               framed(window_)) {
+      window_.removeEventFilter(this);
+      centreByFrame(window_);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+};
+
+}  // namespace
+
+void CenterForm(QWidget& window) {
+  centreByFrame(window);
+  if (!framed(window) && !window.findChild<QObject*>(QStringLiteral("CentreWhenFramed"), Qt::FindDirectChildrenOnly))
+    new CentreWhenFramed(window);
 }
 
 namespace {

@@ -17,7 +17,8 @@ QColor buttonFace();
 
 // left := (screen width - window width) / 2, top likewise: the outer window size against
 // the whole screen (not the work area). A window larger than the screen gets a negative
-// left or top.
+// left or top. A window not yet framed by the window manager is centred again by its outer
+// size once the frame is known (after it is first shown).
 void CenterForm(QWidget& window);
 
 // The window's background, and that of its option buttons, check boxes, frames and labels,

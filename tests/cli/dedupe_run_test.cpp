@@ -1,22 +1,23 @@
-// A whole duplicate-removal run, statement for statement as the engine sends it, on a
-// generated table (bench/people_table.h: repeats, near-repeats, Null and empty cities,
-// long Memo values, pages filled to the brim so that numbered rows no longer fit where they
-// were) in a Jet4 .mdb and an ACE .accdb. The survivors must be exactly the first row of
-// every key, computed apart from the run from the rows as they were; the file must pass
-// the integrity check and read back identically in both independent readers. Also: a
-// static recordset keeps showing rows (Memo values included) that are deleted under it,
-// and a file that outgrows the inline global free map keeps working and checking clean.
+// A whole duplicate-removal run through the engine, on a generated table
+// (bench/people_table.h: repeats, near-repeats, Null and empty cities, long Memo values,
+// pages filled to the brim so that numbered rows no longer fit where they were) in a Jet4
+// .mdb and an ACE .accdb. The survivors must be exactly the first row of every key, worked
+// out apart from the engine from an independent reader's dump of the rows as they were; the
+// file must pass the integrity check and read back identically in both independent readers.
+// Also: a static recordset keeps showing rows (Memo values included) that are deleted under
+// it, and a file that outgrows the inline global free map keeps working and checking clean.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
 #include <set>
 #include <sstream>
-#include <unordered_set>
 
 #include "ado/connection.h"
 #include "ado/recordset.h"
 #include "ado/type_codes.h"
 #include "cli/canon_dump.h"
+#include "engine/duplicate_removal.h"
+#include "engine/run_fixture.h"  // the RunView that records
 #include "jet/check/integrity.h"
 #include "jet/format/data_page.h"
 #include "jet/format/text.h"
@@ -29,7 +30,9 @@
 #include "jet/store/table_create.h"
 #include "jet/store/usage_map.h"
 #include "people_table.h"
+#include "support/database_maker.h"
 #include "support/oracle.h"
+#include "support/reports.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -37,7 +40,6 @@ namespace {
 namespace fs = std::filesystem;
 using Rows = std::vector<std::vector<std::u16string>>;
 
-const std::string kScratch = "TEMP_TABLE_CREATED_BY_MORVANTH";
 const std::string kNumber = "TEMP_COLUMN_CREATED_BY_MORVANTH";
 
 std::string connectionString(const fs::path& p) {
@@ -85,78 +87,49 @@ Rows readAll(ado::Connection& c, const std::string& table) {
   return out;
 }
 
-std::string keyOf(const std::u16string& a, const std::u16string& b) {
-  std::string k = std::to_string(a.size()) + ":" + jet::format::toUtf8(a);
-  return k + std::to_string(b.size()) + ":" + jet::format::toUtf8(b);
+// The row lines of one table in a canonical dump (one row a line, as the readers print it).
+std::vector<std::string> tableRows(const std::string& dump, const std::string& table) {
+  std::vector<std::string> rows;
+  std::istringstream in(dump);
+  std::string line;
+  const std::string header = "{\"name\":\"" + table + "\",\"columns\":[";
+  bool inTable = false, inRows = false;
+  while (std::getline(in, line)) {
+    if (line == header) inTable = true;
+    if (inTable && line.rfind("],\"rows\":[", 0) == 0) {
+      inRows = true;
+      continue;
+    }
+    if (!inRows) continue;
+    if (line.empty() || line[0] != '[') break;
+    if (line.back() == ',') line.pop_back();
+    rows.push_back(line);
+  }
+  return rows;
 }
 
-struct RunResult {
-  std::string id;
-  long rowsRead = 0;
-  long removed = 0;
-  long written = 0;
-};
+// The values of a row line as they stand in the JSON text: equal texts give equal tokens.
+std::vector<std::string> tokens(const std::string& row) {
+  std::vector<std::string> out;
+  for (size_t i = 1; i < row.size() && row[i] != ']';) {
+    size_t end = i;
+    if (row[i] == '"') {
+      for (end = i + 1; row[end] != '"'; ++end)
+        if (row[end] == '\\') ++end;
+      ++end;
+    } else {
+      end = row.find_first_of(",]", i);
+    }
+    out.push_back(row.substr(i, end - i));
+    i = end + (row[end] == ',' ? 1 : 0);
+  }
+  return out;
+}
 
-// The engine's statements, as it sends them (see bench/dedupe_bench.cpp for the same run
-// with timings).
-RunResult runDedupe(const fs::path& file) {
-  RunResult r;
-  ado::Connection c;
-  c.open(connectionString(file));
-  c.execute("SELECT * INTO [" + kScratch + "] From [People]");
-  std::vector<std::string> names;
-  bool usable = false;
-  {
-    // The field scan's recordset also reads the candidate identifier of every row.
-    ado::Recordset rs;
-    rs.open("SELECT * FROM [" + kScratch + "];", c, ado::adOpenDynamic, ado::adLockOptimistic);
-    size_t column = 0;
-    for (size_t i = 0; i < rs.fieldCount(); ++i) {
-      names.push_back(rs.field(i).name());
-      if (rs.field(i).type() == ado::adInteger) r.id = names.back(), column = i;
-    }
-    usable = !r.id.empty();
-    std::set<int32_t> seen;
-    for (rs.moveFirst(); usable && !rs.eof(); rs.moveNext()) {
-      auto v = rs.field(column).value();
-      auto* n = std::get_if<int32_t>(&v);
-      if (!n || !seen.insert(*n).second) usable = false;
-    }
-  }
-  if (!usable) {
-    c.setProperty("Jet OLEDB:Max Locks Per File", int32_t{1000000});
-    c.execute("ALTER TABLE [" + kScratch + "] ADD COLUMN [" + kNumber + "] LONG IDENTITY(1,1)");
-    r.id = kNumber;
-  }
-  {
-    ado::Recordset rs;
-    rs.setCursorLocation(ado::adUseServer);
-    rs.open("SELECT `Name`, `City`,`" + r.id + "` FROM `" + kScratch + "` order by `" + r.id + "`", c, ado::adOpenStatic,
-            ado::adLockOptimistic);
-    long n = rs.recordCount();
-    std::unordered_set<std::string> keys;
-    for (long i = 0; i < n; ++i) {
-      std::string key = keyOf(ado::toText(rs.field(0).value()), ado::toText(rs.field(1).value()));
-      auto number = rs.field(2).value();
-      ++r.rowsRead;
-      if (!keys.insert(key).second) {
-        EXPECT_EQ(c.execute("delete from `" + kScratch + "` where `" + r.id + "`=" + jet::format::toUtf8(ado::toText(number))), 1);
-        ++r.removed;
-      }
-      rs.moveNext();
-    }
-    EXPECT_TRUE(rs.eof());
-  }
-  std::string list;
-  for (const auto& n : names)
-    if (n != kNumber) list += (list.empty() ? "[" : ", [") + n + "]";
-  r.written = c.execute("SELECT " + list + " INTO [People2] FROM [" + kScratch + "]");
-  c.execute("DROP TABLE [" + kScratch + "]");
-  c.setCursorLocation(ado::adUseClient);
-  ado::Recordset rs;
-  rs.open("SELECT * FROM `People2`;", c, ado::adOpenKeyset, ado::adLockReadOnly);
-  EXPECT_EQ(rs.recordCount(), r.written);
-  return r;
+// Rows by their ID (the first column, a quoted whole number).
+void sortById(std::vector<std::string>& rows) {
+  auto id = [](const std::string& row) { return std::stol(tokens(row)[0].substr(1)); };
+  std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) { return id(a) < id(b); });
 }
 
 class DedupeRun : public ::testing::TestWithParam<const char*> {};
@@ -169,40 +142,55 @@ TEST_P(DedupeRun, KeepsTheFirstRowOfEveryKeyAndLeavesAFileBothReadersRead) {
   options.rows = 5000;
   bench::makePeopleTable(file, options);
 
-  // What must survive, worked out from the rows before the run: the first row of each key.
-  Rows before;
-  {
-    ado::Connection c;
-    c.open(connectionString(file));
-    before = readAll(c, "People");
-  }
-  ASSERT_EQ(before.size(), options.rows);
-  Rows expected;
-  std::unordered_set<std::string> seen;
-  size_t nullOrEmptyCity = 0, longNotes = 0;
-  for (const auto& row : before) {
-    if (seen.insert(keyOf(row[1], row[2])).second) expected.push_back(row);
-    if (row[2].empty()) ++nullOrEmptyCity;
-    if (row[6].size() > 64) ++longNotes;
+  // What must survive, worked out from mdb-reader's dump of the rows before the run: the
+  // first row, in ID order, of each (Name, City), a Null City counting as an empty one.
+  auto before = testsupport::mdbReaderDump(file, "", false);
+  if (!before) GTEST_SKIP() << "mdb-reader is not installed (scripts/install-deps.sh installs it)";
+  std::vector<std::string> people = tableRows(before->output, "People");
+  ASSERT_EQ(people.size(), options.rows);
+  sortById(people);
+  std::vector<std::string> expected;
+  std::set<std::pair<std::string, std::string>> seen;
+  size_t emptyCity = 0, nullCity = 0;
+  for (const auto& row : people) {
+    auto v = tokens(row);  // ID, Name, City, Amount, Qty, When, Note, Flag
+    ASSERT_EQ(v.size(), 8u) << row;
+    if (v[2] == "null") ++nullCity;
+    if (v[2] == "\"\"") ++emptyCity;
+    if (seen.emplace(v[1], v[2] == "null" ? "\"\"" : v[2]).second) expected.push_back(row);
   }
   // The generated table holds what the run must cope with.
-  ASSERT_GT(before.size() - expected.size(), options.rows / 5);
-  ASSERT_GT(nullOrEmptyCity, 0u);
-  ASSERT_GT(longNotes, 0u);
+  ASSERT_GT(people.size() - expected.size(), options.rows / 5);
+  ASSERT_GT(nullCity, 0u);
+  ASSERT_GT(emptyCity, 0u);
 
-  auto r = runDedupe(file);
-  EXPECT_EQ(r.id, kNumber) << "Qty repeats: the run numbers the rows itself";
-  EXPECT_EQ(r.rowsRead, static_cast<long>(before.size()));
-  EXPECT_EQ(r.removed, static_cast<long>(before.size() - expected.size()));
-  EXPECT_EQ(r.written, static_cast<long>(expected.size()));
+  auto listed = testsupport::tableNames(file);
+  engine::RunInputs in;
+  in.connectionString = [&] { return connectionString(file); };
+  in.chosenTable = "People";
+  in.keyFieldList = "`Name`, `City`";
+  in.allFieldList = "[ID], [Name], [City], [Amount], [Qty], [When], [Note], [Flag]";
+  in.newName = [] { return std::string("People2"); };
+  in.listedTables = [&] { return listed; };
+  enginetest::RecordingView view;
+  auto r = engine::runDuplicateRemoval(in, view);
+  EXPECT_EQ(testsupport::reportsIn(view.recorded.shown), std::vector<testsupport::Report>{});
+  EXPECT_EQ(r.failures, 0);
+  EXPECT_EQ(r.identifier, kNumber) << "Qty repeats: the run numbers the rows itself";
+  EXPECT_EQ(r.rowsRead, static_cast<long>(people.size()));
+  EXPECT_EQ(r.duplicatesRemoved, static_cast<long>(people.size() - expected.size()));
+  EXPECT_EQ(r.rowsWritten, static_cast<long>(expected.size()));
 
-  ado::Connection c;
-  c.open(connectionString(file));
-  Rows after = readAll(c, "People2");
-  ASSERT_EQ(after.size(), expected.size());
-  for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i], expected[i]) << "row " << i;
-  EXPECT_EQ(readAll(c, "People"), before) << "the source table is untouched";
-  c.close();
+  auto after = testsupport::mdbReaderDump(file, "", false);
+  ASSERT_TRUE(after);
+  std::vector<std::string> written = tableRows(after->output, "People2");
+  sortById(written);
+  ASSERT_EQ(written.size(), expected.size());
+  for (size_t i = 0; i < written.size(); ++i) ASSERT_EQ(written[i], expected[i]) << "row " << i;
+  std::vector<std::string> source = tableRows(after->output, "People");
+  sortById(source);
+  EXPECT_EQ(source, people) << "the chosen table is untouched";
+  EXPECT_EQ(testsupport::tableNames(file), (std::vector<std::string>{"People", "People2"})) << "no scratch table left";
 
   EXPECT_EQ(findings(file), std::vector<std::string>{});
   expectReadersAgree(file, "the run");

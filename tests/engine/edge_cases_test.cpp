@@ -1,10 +1,17 @@
 // The run on the tables that trip it up: no Long Integer field, two of them, a Long field
-// that repeats values, keys whose texts hold the separator, names that need quoting, an
-// empty table, a scratch table left behind, a new name that would destroy the chosen
-// table, a second click while the run yields, failures that chain, a minimised window.
+// that repeats values, keys whose texts hold the separator, keys of every other type, names
+// that need quoting, an empty table, a scratch table left behind, names that would destroy
+// the chosen table, a second click while the run yields, failures that chain (an unopenable
+// database too), a window closed during the run, a minimised window.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "jet/store/database.h"
+#include "jet/store/row_inserter.h"
 #include "run_fixture.h"
+#include "support/database_maker.h"
+#include "support/reports.h"
 #include "support/temp_dir.h"
 
 using enginetest::Job;
@@ -51,8 +58,12 @@ TEST(RunIdentifier, WithoutLongFieldTheScratchColumnNumbersRowsInTableOrderAndIs
   auto s = c.run();
   EXPECT_EQ(s.failures, 0);
   EXPECT_EQ(s.identifier, "TEMP_COLUMN_CREATED_BY_MORVANTH");
-  EXPECT_TRUE(contains(c.job.log,
-                       "ALTER TABLE [TEMP_TABLE_CREATED_BY_MORVANTH] ADD COLUMN [TEMP_COLUMN_CREATED_BY_MORVANTH] LONG IDENTITY(1,1)"));
+  // The lock limit is raised just before the column is added, and only then.
+  auto alter = std::find(c.job.log.begin(), c.job.log.end(),
+                         "ALTER TABLE [TEMP_TABLE_CREATED_BY_MORVANTH] ADD COLUMN [TEMP_COLUMN_CREATED_BY_MORVANTH] LONG IDENTITY(1,1)");
+  ASSERT_NE(alter, c.job.log.end());
+  ASSERT_NE(alter, c.job.log.begin());
+  EXPECT_EQ(*(alter - 1), "Connection Properties(Jet OLEDB:Max Locks Per File)=1000000000");
   EXPECT_TRUE(contains(c.job.log, "delete from `TEMP_TABLE_CREATED_BY_MORVANTH` where `TEMP_COLUMN_CREATED_BY_MORVANTH`=3"));
   EXPECT_EQ(c.rows("T2"), (Rows{{"b", "x"}, {"a", "y"}}));
   EXPECT_EQ(enginetest::readFields(c.job.file, "T2"), (std::vector<std::string>{"Name", "City"}));
@@ -111,6 +122,61 @@ TEST(RunKeys, TextsThatHoldTheSeparatorStayApartNullEqualsEmptyCaseAndBlanksCoun
   EXPECT_EQ(c.rows("T2"), (Rows{{"1", "a, b", "c"}, {"2", "a", "b, c"}, {"3", "x", "<null>"}, {"5", "X", ""}, {"6", "x ", ""}}));
 }
 
+// Rows of the one value column of T (ID COUNTER, K ...), in order: IDs 1, 2, ...
+void insertValues(const std::filesystem::path& file, const std::vector<jet::Value>& values) {
+  jet::Database::Options o;
+  o.writable = true;
+  auto db = jet::Database::open(file, o);
+  db->writeStatement(false, [&] {
+    jet::RowInserter in(*db, db->catalog().findTable(u"T")->tdefPage());
+    for (const auto& v : values) in.insert({jet::Value{}, v});
+    in.finish();
+  });
+  db->checkpoint();
+}
+
+TEST(RunKeys, OtherTypesCompareByTheTextTheRuntimeWritesForThem) {
+  // The runtime writes a date to the nearest second (half a second up, on into the next
+  // day), a Single to 7 and a Double to 15 significant digits, a negative zero as "0",
+  // Yes/No as True or False; currency, decimal, GUID and binary values keep every digit or
+  // byte; an empty binary value reads as Null does.
+  using jet::DateTime;
+  using jet::Value;
+  const jet::Guid g1{{0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe, 1, 2, 3, 4, 5, 6, 7, 8}};
+  jet::Guid g2 = g1;
+  g2.bytes[15] = 9;
+  struct KeyCase {
+    const char* type;
+    std::vector<Value> values;
+    std::vector<std::string> survivors;
+  };
+  const KeyCase cases[] = {
+      // 12:00:00.4 and 12:00:00.6; 23:59:59.999 and the next midnight, after and before
+      // day 0; noon of day 0 and of day -0.
+      {"DATETIME",
+       {DateTime{44000.50000462963}, DateTime{44000.50000694444}, DateTime{0.99999999}, DateTime{1}, DateTime{-1.99999999},
+        DateTime{0}, DateTime{0.5}, DateTime{-0.5}},
+       {"1", "2", "3", "5", "7"}},
+      {"DOUBLE", {0.1 + 0.2, 0.3, -0.0, 0.0, 1e20, std::nextafter(1.0, 2.0), 1.0}, {"1", "3", "5", "6"}},
+      {"SINGLE", {1.0000001f, 1.0f, 0.1f, -0.0f, 0.0f}, {"1", "3", "4"}},
+      {"CURRENCY", {jet::Currency{12345}, jet::Currency{12346}, jet::Currency{12345}, jet::Currency{-12345}}, {"1", "2", "4"}},
+      {"DECIMAL", {jet::Decimal{false, 18, 0, 15}, jet::Decimal{false, 18, 0, 15}, jet::Decimal{true, 18, 0, 15}}, {"1", "3"}},
+      {"GUID", {g1, g2, g1}, {"1", "2"}},
+      {"YESNO", {true, false, true, false}, {"1", "2"}},
+      {"BINARY", {jet::Bytes{0x41, 0}, jet::Bytes{0x41}, jet::Bytes{0x41, 0}, jet::Bytes{}, Value{}}, {"1", "2", "4"}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.type);
+    Case c({std::string("CREATE TABLE T (ID COUNTER, K ") + k.type + ")"}, "T", {"K"}, "T2");
+    insertValues(c.job.file, k.values);
+    auto s = c.run();
+    EXPECT_EQ(s.failures, 0) << (c.reports().empty() ? "" : c.reports()[0]);
+    std::vector<std::string> ids;
+    for (const auto& row : c.rows("T2")) ids.push_back(row[0]);
+    EXPECT_EQ(ids, k.survivors);
+  }
+}
+
 TEST(RunProgress, TwoHundredFiftyRowsCountUpAndEndReset) {
   std::vector<std::string> statements = {"CREATE TABLE T (ID COUNTER, N LONG)"};
   for (int i = 0; i < 250; ++i) statements.push_back("INSERT INTO T (N) VALUES (" + std::to_string(i % 100) + ")");
@@ -139,16 +205,26 @@ TEST(RunEdges, AnEmptyTableGivesAnEmptyCopyWithItsFields) {
   EXPECT_EQ(c.view.recorded.shown.back().text, "Done.");
 }
 
-TEST(RunEdges, TheNewNameOfTheChosenTableIsRefusedBeforeAnyStatement) {
-  for (const char* name : {"T", "t", "TEMP_TABLE_CREATED_BY_MORVANTH"}) {
-    SCOPED_TRACE(name);
-    Case c({"CREATE TABLE T (ID COUNTER, Name TEXT(20))", "INSERT INTO T (Name) VALUES ('a')"}, "T", {"Name"}, name);
+TEST(RunEdges, NamesThatWouldDestroyTheChosenTableAreRefusedBeforeAnyStatement) {
+  const std::string scratch = "TEMP_TABLE_CREATED_BY_MORVANTH";
+  struct Refusal {
+    std::string chosen, newName, advice;
+  };
+  // The new name of the chosen table (in any case) or of the scratch table; a chosen table
+  // that has the scratch table's name (listed like any other table).
+  for (const Refusal& r : {Refusal{"T", "T", "Please enter another name"}, Refusal{"T", "t", "Please enter another name"},
+                           Refusal{"T", scratch, "Please enter another name"},
+                           Refusal{scratch, "Keep", "Please rename the table"},
+                           Refusal{"temp_table_created_by_morvanth", "Keep", "Please rename the table"}}) {
+    SCOPED_TRACE(r.chosen + " into " + r.newName);
+    Case c({"CREATE TABLE [" + r.chosen + "] (ID COUNTER, Name TEXT(20))", "INSERT INTO [" + r.chosen + "] (Name) VALUES ('a')"},
+           r.chosen, {"Name"}, r.newName);
     auto s = c.run();
     EXPECT_FALSE(s.ran);
     EXPECT_TRUE(c.job.log.empty());
     ASSERT_EQ(c.view.recorded.shown.size(), 1u);
-    EXPECT_NE(c.view.recorded.shown[0].text.find("Please enter another name"), std::string::npos);
-    EXPECT_EQ(c.rows("T"), (Rows{{"1", "a"}}));
+    EXPECT_NE(c.view.recorded.shown[0].text.find(r.advice), std::string::npos) << c.view.recorded.shown[0].text;
+    EXPECT_EQ(c.rows(r.chosen), (Rows{{"1", "a"}}));
   }
 }
 
@@ -188,19 +264,46 @@ TEST(RunEdges, ASecondRunWithTheSameNameAndNoRefillReportsAtTheFinalCopy) {
   EXPECT_EQ(c.view.recorded.shown.back().text, "Done.");
 }
 
-TEST(RunEdges, AMissingChosenTableGivesAChainOfReportsAndStillEndsWithDone) {
-  Case c({"CREATE TABLE T (ID COUNTER, Name TEXT(20))"}, "T", {"Name"}, "T2");
-  c.job.inputs.chosenTable = "Gone";
-  auto s = c.run();
-  EXPECT_TRUE(s.ran);
-  auto reports = c.reports();
-  ASSERT_GE(reports.size(), 3u);
-  EXPECT_NE(reports[0].find("at line 120"), std::string::npos) << reports[0];
-  EXPECT_NE(reports[1].find("at line 122"), std::string::npos) << reports[1];
-  EXPECT_EQ(c.view.recorded.shown.back().text, "Done.");
-  EXPECT_EQ(c.view.pointers.back(), engine::kDefaultPointer);
-  EXPECT_EQ(c.view.captions.back(), "Quorvane");
-  EXPECT_EQ(c.view.progressValue, 0);
+TEST(RunEdges, FailuresGiveAChainOfReportsAndTheRunStillEndsWithDone) {
+  auto labels = [](const Case& c) {
+    std::vector<int> out;
+    for (const auto& r : testsupport::reportsIn(c.view.recorded.shown)) {
+      EXPECT_EQ(r.procedure, "Form4.PushButton4_Click");
+      out.push_back(r.label);
+    }
+    return out;
+  };
+  auto endsReset = [](const Case& c) {
+    EXPECT_EQ(c.view.recorded.shown.back().text, "Done.");
+    EXPECT_EQ(c.view.pointers.back(), engine::kDefaultPointer);
+    EXPECT_EQ(c.view.captions.back(), "Quorvane");
+    EXPECT_EQ(c.view.progressValue, 0);
+  };
+  {
+    // A chosen table that is not there: the copy fails, and every step that reads it after.
+    Case c({"CREATE TABLE T (ID COUNTER, Name TEXT(20))"}, "T", {"Name"}, "T2");
+    c.job.inputs.chosenTable = "Gone";
+    auto s = c.run();
+    EXPECT_TRUE(s.ran);
+    auto chain = labels(c);
+    ASSERT_GE(chain.size(), 3u);
+    EXPECT_EQ(chain[0], 120);
+    EXPECT_EQ(chain[1], 122);
+    endsReset(c);
+  }
+  {
+    // A database that cannot be opened (label 110): every statement that needs the open
+    // connection or the recordset fails in turn, each with its own report; a failed test
+    // (116, 140) enters its block. Setting the cursor location (202) needs no open
+    // connection.
+    Case c({"CREATE TABLE T (ID COUNTER, Name TEXT(20))", "INSERT INTO T (Name) VALUES ('a')"}, "T", {"Name"}, "T2");
+    std::filesystem::remove(c.job.file);
+    auto s = c.run();
+    EXPECT_TRUE(s.ran);
+    EXPECT_EQ(labels(c), (std::vector<int>{110, 116, 118, 120, 122, 126, 138, 144, 146, 152, 158, 192, 198, 200, 204, 206}));
+    EXPECT_EQ(s.failures, 16);
+    endsReset(c);
+  }
 }
 
 TEST(RunEdges, AClickWhileTheRunYieldsDoesNotStartASecondRun) {
@@ -221,6 +324,33 @@ TEST(RunEdges, AClickWhileTheRunYieldsDoesNotStartASecondRun) {
   c.view.onYield = nullptr;
   c.job.newName = "T3";
   EXPECT_TRUE(c.run().ran);
+}
+
+TEST(RunEdges, ClosingTheWindowStopsTheRunAtItsNextYieldBeforeAnotherStatement) {
+  // Closed at each yield in turn (the field scan, the identifier check, each row and each
+  // of its comparison fields), the run sends nothing more and shows nothing more; the next
+  // run drops the scratch table left behind and does the whole job.
+  long at = 1;
+  for (; at < 1000; ++at) {
+    SCOPED_TRACE(at);
+    Case c(testsupport::customersTable(), "Customers", {"Name", "City"}, "Customers2");
+    size_t sentBeforeClose = 0;
+    c.view.onYield = [&] {
+      if (c.view.yields != at) return;
+      c.view.windowClosed = true;
+      sentBeforeClose = c.job.log.size();
+    };
+    auto s = c.run();
+    if (!c.view.windowClosed) break;  // the run ended before yielding that often
+    EXPECT_TRUE(s.closed);
+    EXPECT_EQ(c.job.log.size(), sentBeforeClose) << "sent after the close: " << c.job.log.back();
+    EXPECT_TRUE(c.view.recorded.shown.empty());
+    c.view.windowClosed = false;
+    c.view.onYield = nullptr;
+    EXPECT_EQ(c.run().failures, 0);
+    EXPECT_EQ(c.rows("Customers2"), (Rows{{"1", "Ann", "Oslo"}, {"2", "Bob", "Rome"}, {"3", "ann", "Oslo"}, {"5", "Bob", "<null>"}}));
+  }
+  EXPECT_GT(at, 3 + 1 + 6 * 3) << "every yield of the run was tried";
 }
 
 TEST(RunEdges, AMinimisedWindowIsRestoredBeforeDone) {

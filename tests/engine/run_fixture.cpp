@@ -39,7 +39,7 @@ void prepare(Job& job) {
   for (const auto& k : job.keys) job.inputs.keyFieldList += (job.inputs.keyFieldList.empty() ? "`" : ", `") + k + "`";
   job.inputs.newName = [&job] { return job.newName; };
   job.inputs.listedTables = [&job] { return job.listed; };
-  job.inputs.onStatement = [&job](const std::string& sql) { job.log.push_back(sql); };
+  job.inputs.onCall = [&job](const std::string& call) { job.log.push_back(call); };
 }
 
 std::vector<std::vector<std::string>> readRows(const std::filesystem::path& file, const std::string& table) {

@@ -33,6 +33,7 @@ class RecordingView : public engine::RunView {
     ++yields;
     if (onYield) onYield();
   }
+  bool closed() const override { return windowClosed; }
 
   std::vector<std::string> captions;
   std::vector<int> pointers;
@@ -44,6 +45,7 @@ class RecordingView : public engine::RunView {
   std::shared_ptr<ado::Recordset> grid;
   shell::RecordingMessages recorded;
   std::function<void()> onYield;
+  bool windowClosed = false;
 };
 
 // The inputs the wizard would pass for this database, table, comparison fields and name;
@@ -54,7 +56,7 @@ struct Job {
   std::vector<std::string> keys;
   std::string newName;
   std::vector<std::string> listed;  // filled by prepare()
-  std::vector<std::string> log;     // statements the run sent
+  std::vector<std::string> log;     // statements the run sent and cursor settings it made
   engine::RunInputs inputs;
 };
 void prepare(Job& job);

@@ -49,15 +49,23 @@ TEST_P(WorkedExample, SendsTheListedStatementsAndKeepsRowsOneTwoThreeAndFive) {
   EXPECT_EQ(summary.rowsRead, 6);
   EXPECT_EQ(summary.duplicatesRemoved, 2);
   EXPECT_EQ(summary.rowsWritten, 4);
+  // The statements, and how each recordset reads: a dynamic cursor for the field scan, a
+  // static server-side one for the walk, a read-only keyset for the grid after the
+  // connection went client-side (ADO: keyset 1, dynamic 2, static 3; read-only 1,
+  // optimistic 3; server 2, client 3).
   const std::vector<std::string> expected = {
       "SELECT * INTO [TEMP_TABLE_CREATED_BY_MORVANTH] From [Customers]",
       "SELECT * FROM [TEMP_TABLE_CREATED_BY_MORVANTH];",
+      "Recordset CursorType=2 LockType=3 CursorLocation=2",
       "SELECT `Name`, `City`,`ID` FROM `TEMP_TABLE_CREATED_BY_MORVANTH` order by ID",
+      "Recordset CursorType=3 LockType=3 CursorLocation=2",
       "delete from `TEMP_TABLE_CREATED_BY_MORVANTH` where `ID`=4",
       "delete from `TEMP_TABLE_CREATED_BY_MORVANTH` where `ID`=6",
       "SELECT [ID], [Name], [City] INTO [Customers2] FROM [TEMP_TABLE_CREATED_BY_MORVANTH]",
       "DROP TABLE [TEMP_TABLE_CREATED_BY_MORVANTH]",
+      "Connection CursorLocation=3",
       "SELECT * FROM `Customers2`;",
+      "Recordset CursorType=1 LockType=1 CursorLocation=2",
   };
   EXPECT_EQ(job.log, expected);
 

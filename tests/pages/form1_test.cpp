@@ -16,7 +16,9 @@ class Form1Test : public QObject {
     auto& f1 = h.start().form1();
     QTest::mouseClick(f1.PushButton4, Qt::LeftButton);
     QCOMPARE(h.messages.shown.size(), size_t{1});
-    QCOMPARE(h.messages.shown[0].text, std::string(pages::kForm1Help));
+    QCOMPARE(h.messages.shown[0].text,
+             std::string("This program compares all rows with one another to find duplicate rows. This program does not "
+                         "find duplicate columns."));
     QCOMPARE(h.messages.shown[0].style, int{shell::kPlain});
     QCOMPARE(h.messages.shown[0].title, std::string());
   }

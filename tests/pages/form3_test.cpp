@@ -130,7 +130,10 @@ class Form3Test : public QObject {
 
   void helpText() {
     f3_->PushButton4_Click();
-    QCOMPARE(h_->plain(), std::vector<std::string>{pages::kForm3Help});
+    QCOMPARE(h_->plain(), std::vector<std::string>{
+                              "If the chosen table contains an ID (autonumber) column already, make sure it starts at 1 "
+                              "and moves forward consecutively such as 1 2 3 4 5 6... If it does not start at 1, delete "
+                              "this column from the table using Access."});
     QCOMPARE(h_->messages.shown[0].title, std::string());
   }
 

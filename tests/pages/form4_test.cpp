@@ -30,7 +30,9 @@ class Form4Test : public QObject {
     Harness h;
     auto& f4 = openResultPage(h, makeShop(h), QStringLiteral("Customers"), {QStringLiteral("Name")});
     QTest::mouseClick(f4.PushButton1, Qt::LeftButton);
-    QCOMPARE(h.plain(), std::vector<std::string>{pages::kForm4Help});
+    QCOMPARE(h.plain(), std::vector<std::string>{
+                            "You are about to create a new table with duplicates records (rows) removed except for the "
+                            "first. Please choose a name for this table."});
     QCOMPARE(h.messages.shown[0].title, std::string());
   }
 
@@ -141,6 +143,37 @@ class Form4Test : public QObject {
     QCOMPARE(buttonStates(f3), QStringLiteral("11111"));
     QCOMPARE(pages::selectedIndex(*f3.List1), 0);  // the first item, selected before City left the list
     QVERIFY(h.reports().size() == 0);
+  }
+
+  void backWithTheFirstFieldChosenLeavesNothingSelected() {
+    // Back selects the first available field and then takes the chosen ones out of the list:
+    // with the first among them nothing stays selected, and ">" asks for a selection.
+    Harness h;
+    const auto file = makeShop(h);
+    auto& f4 = openResultPage(h, file, QStringLiteral("Customers"), {QStringLiteral("ID")});
+    f4.PushButton2_Click();
+    auto& f3 = h.wizard->form3();
+    QCOMPARE(items(f3.List1), (QStringList{"Name", "City"}));
+    QCOMPARE(pages::selectedIndex(*f3.List1), -1);
+    f3.PushButton5_Click();
+    QCOMPARE(h.plain(), std::vector<std::string>{"Please select a field first."});
+    QCOMPARE(items(f3.List2), QStringList{"ID"});
+
+    // The list widgets keep the list box's promises: a removal below the selected item
+    // leaves the selection on that item, removing the selected item selects nothing.
+    QListWidget list;
+    list.setSelectionMode(QAbstractItemView::SingleSelection);
+    pages::ListWidgetBox box(list);
+    for (const char* item : {"a", "b", "c", "d"}) box.add(item);
+    box.select(2);
+    box.remove(0);
+    QCOMPARE(box.selected(), 1);
+    QCOMPARE(box.item(box.selected()), std::string("c"));
+    box.remove(2);
+    QCOMPARE(box.item(box.selected()), std::string("c"));
+    box.remove(1);
+    QCOMPARE(box.selected(), -1);
+    QCOMPARE(db::itemsOf(box), std::vector<std::string>{"b"});
   }
 
   void backWithEveryFieldChosen() {

@@ -71,14 +71,29 @@ class StartupTest : public QObject {
   }
 
   void theAccessMessageComesLastAndOnce() {
+    const std::string notInstalled =
+        "Access is not installed on this computer. You need to have it installed to use this software.";
+    // After a successful advance to the table page.
     Harness h;
     const auto file = makeShop(h);
     h.settings->SaveSetting("Database", file.string());
     h.probe.answer = false;
     auto& w = h.start();
     QVERIFY(w.form2().isVisible());
-    QCOMPARE(h.plain(), std::vector<std::string>{db::kAccessNotInstalled});
-    QCOMPARE(h.messages.shown.back().title, std::string());
+    QCOMPARE(h.messages.shown.size(), size_t{1});
+    QCOMPARE(h.messages.shown[0].text, notInstalled);
+    QCOMPARE(h.messages.shown[0].style, int{shell::kPlain});
+    QCOMPARE(h.messages.shown[0].title, std::string());
+    // After the advance failed with its own report: that report first, then the message.
+    Harness junk;
+    const auto bad = junk.data("junk.mdb");
+    std::ofstream(bad) << "not a database";
+    junk.settings->SaveSetting("Database", bad.string());
+    junk.probe.answer = false;
+    junk.start();
+    QCOMPARE(junk.messages.shown.size(), size_t{2});
+    QVERIFY(junk.messages.shown[0].text.find(" (Error Number = ") != std::string::npos);
+    QCOMPARE(junk.messages.shown[1].text, notInstalled);
   }
 
   void theHomePageOpensOnlyOnTheDrawOfSeven() {

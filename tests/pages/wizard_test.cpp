@@ -1,7 +1,9 @@
 // The whole job through the four pages, on a database the test makes, and the program's
-// lifetime: a restart with a saved database, closing any page.
+// lifetime: a restart with a saved database, closing any page (during a run too).
 #include <QProgressBar>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include "pages/harness.h"
 #include "qt_support/qt_main.h"
@@ -123,9 +125,31 @@ class WizardTest : public QObject {
   }
 
   void closingAnyPageEndsTheProgram() {
+    // A wizard whose end leaves the event loop, as the program's does.
+    auto startEndingTheLoop = [](Harness& h) {
+      auto services = h.services();
+      services.endProgram = [&h] {
+        ++h.ends;
+        QCoreApplication::exit(0);
+      };
+      h.wizard = std::make_unique<pages::Wizard>(std::move(services));
+      h.wizard->start();
+    };
+    // Runs the program's event loop: its exit code, or -1 when it has not ended in 20 s.
+    auto runTheProgram = [] {
+      QTimer guard;
+      guard.setSingleShot(true);
+      QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+      guard.start(20000);
+      return QApplication::exec();
+    };
+    // The close box, as the window system delivers it.
+    auto closeBox = [](QWidget* window) { window->windowHandle()->close(); };
+
     for (int page = 1; page <= 4; ++page) {
       Harness h;
       const auto file = makeShop(h);
+      startEndingTheLoop(h);
       openResultPage(h, file, QStringLiteral("Customers"), {QStringLiteral("Name")});
       auto& w = *h.wizard;
       QWidget* target = page == 1 ? static_cast<QWidget*>(&w.form1())
@@ -133,14 +157,36 @@ class WizardTest : public QObject {
                         : page == 3 ? static_cast<QWidget*>(&w.form3())
                                     : static_cast<QWidget*>(&w.form4());
       target->show();
-      QVERIFY(target->close());
+      QTimer::singleShot(0, target, [&] { closeBox(target); });
+      QCOMPARE(runTheProgram(), 0);
       QCOMPARE(h.ends, 1);
       QVERIFY(w.ended());
       for (QWidget* win : std::initializer_list<QWidget*>{&w.form1(), &w.form2(), &w.form3(), &w.form4(), &w.splash()})
         QVERIFY(!win->isVisible());
-      w.form2().close();
-      QCOMPARE(h.ends, 1);  // the program ends once
     }
+
+    // During a run: the run stops where it yields and the program ends; the new table is
+    // not written, "Done." is not shown, the chosen table is as it was and the scratch
+    // table stays for the next run to drop.
+    Harness h;
+    const auto people = h.data("people.mdb");
+    makePeopleTable(people, 20000);
+    startEndingTheLoop(h);
+    auto& f4 = openResultPage(h, people, QStringLiteral("People"), {QStringLiteral("Name"), QStringLiteral("City")});
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (!f4.windowTitle().startsWith(QStringLiteral("Processing"))) return;
+      closer.stop();
+      closeBox(&f4);
+    });
+    closer.start(0);
+    QTimer::singleShot(0, &f4, [&] { QTest::mouseClick(f4.PushButton4, Qt::LeftButton); });
+    QCOMPARE(runTheProgram(), 0);
+    QVERIFY(!closer.isActive());
+    QCOMPARE(h.ends, 1);
+    QVERIFY(h.messages.shown.empty());
+    QCOMPARE(tableNames(people), (std::vector<std::string>{"People", "TEMP_TABLE_CREATED_BY_MORVANTH"}));
+    QCOMPARE(queryRows(people, "SELECT ID FROM People").size(), size_t{20000});
   }
 };
 

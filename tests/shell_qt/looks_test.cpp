@@ -46,20 +46,6 @@ class LooksTest : public QObject {
     QCOMPARE(shell::twipsSize(8040, 2580), QSize(shell::twipsToPixelsX(8040), shell::twipsToPixelsY(2580)));
   }
 
-  void centreIsHalfTheSpareScreenEvenWhenNegative() {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QWidget small;
-    small.resize(300, 200);
-    shell::CenterForm(small);
-    QCOMPARE(small.frameGeometry().x(), screen.x() + (screen.width() - small.frameGeometry().width()) / 2);
-    QCOMPARE(small.frameGeometry().y(), screen.y() + (screen.height() - small.frameGeometry().height()) / 2);
-    QWidget big;
-    big.resize(screen.width() + 400, screen.height() + 300);
-    shell::CenterForm(big);
-    QVERIFY(big.frameGeometry().x() < screen.x());
-    QVERIFY(big.frameGeometry().y() < screen.y());
-  }
-
   void formColoursReachOnlyOptionsChecksFramesAndLabels() {
     QWidget window;
     auto* frame = new QGroupBox(&window);
@@ -177,5 +163,62 @@ class LooksTest : public QObject {
   }
 };
 
+namespace {
+
+// The outer rectangle is as far from the screen's left edge as from its right, and from its
+// top as from its bottom (a pixel either way: the window system places on whole pixels).
+bool centred(const QRect& outer, const QRect& screen) {
+  const int left = outer.left() - screen.left(), right = screen.right() - outer.right();
+  const int top = outer.top() - screen.top(), bottom = screen.bottom() - outer.bottom();
+  return std::abs(left - right) <= 1 && std::abs(top - bottom) <= 1;
+}
+
+QString where(const QWidget& w, const QRect& screen) {
+  auto text = [](const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+  return QStringLiteral("frame %1, inside %2, screen %3").arg(text(w.frameGeometry()), text(w.geometry()), text(screen));
+}
+
+}  // namespace
+
+// Centring, looked at on windows that are shown: offscreen, and under a window manager
+// that frames them (tests/support/under_window_manager.sh runs this class under openbox).
+class CentringTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void centreIsHalfTheSpareScreenEvenWhenNegative() {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const bool managed = qEnvironmentVariableIsSet("QUORVANE_WINDOW_MANAGER");
+    // Centred before it is first shown, as the pages are when they load.
+    QWidget page;
+    page.setWindowTitle(QStringLiteral("page"));
+    page.setFixedSize(400, 300);
+    new QPushButton(QStringLiteral("Next >"), &page);
+    shell::CenterForm(page);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    if (managed) QTRY_VERIFY2(page.frameGeometry().height() > page.height(), "the window manager frames the window");
+    QTRY_VERIFY2(centred(page.frameGeometry(), screen), qPrintable(where(page, screen)));
+    // Centred once shown, as the splash is.
+    QWidget shown;
+    shown.setFixedSize(300, 200);
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    if (managed) QTRY_VERIFY(shown.frameGeometry().height() > shown.height());
+    shell::CenterForm(shown);
+    QTRY_VERIFY2(centred(shown.frameGeometry(), screen), qPrintable(where(shown, screen)));
+    // Larger than the screen: a negative left and top. (The offscreen platform keeps such a
+    // frame where it was first put, by the inner size: centred to a frame's width there.)
+    QWidget big;
+    big.setFixedSize(screen.width() + 400, screen.height() + 300);
+    shell::CenterForm(big);
+    big.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&big));
+    if (managed) QTRY_VERIFY2(centred(big.frameGeometry(), screen), qPrintable(where(big, screen)));
+    QVERIFY(big.frameGeometry().x() < screen.x());
+    QVERIFY(big.frameGeometry().y() < screen.y());
+  }
+};
+
 QUORVANE_QT_TEST(LooksTest)
+QUORVANE_QT_TEST(CentringTest)
 #include "looks_test.moc"
