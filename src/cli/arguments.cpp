@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "cli/dedupe_report.h"
 #include "shell/command_line.h"
 
 namespace cli {
@@ -94,11 +95,23 @@ std::optional<int> parseArguments(int argc, const char* const* argv, Args& a) {
                          "exactly; Null equals the empty text) were seen before, write the survivors into NEW "
                          "with T's fields and drop the scratch table; T itself is never written. Prints \"rows "
                          "read R, duplicates removed D, rows written W, S seconds\"; error reports go to standard "
-                         "error",
+                         "error. Without the options after --password, the run is exactly the wizard's",
                          "Keep the first of the customers with the same name and city, in Customers2:\n"
                          "$ quorvane-cli dedupe shop.mdb --table Customers --key Name,City\n"
                          "The same into a table of another name:\n"
-                         "$ quorvane-cli dedupe shop.mdb --table Customers --key Name,City --into Unique\n");
+                         "$ quorvane-cli dedupe shop.mdb --table Customers --key Name,City --into Unique\n"
+                         "See what would go, without writing anything:\n"
+                         "$ quorvane-cli dedupe shop.mdb --table Customers --key Name,City --dry-run\n"
+                         "List every group of duplicates in a spreadsheet file:\n"
+                         "$ quorvane-cli dedupe shop.mdb --table Customers --key Name,City --dry-run --report groups.csv\n"
+                         "Keep the removed rows in a table of their own:\n"
+                         "$ quorvane-cli dedupe shop.mdb --table Customers --key Name,City --removed-into Removed\n"
+                         "Count \"Smith\" and \"SMITH\" as the same name:\n"
+                         "$ quorvane-cli dedupe shop.mdb --table Customers --key Name,City --match access\n"
+                         "Keep the last row of each group instead of the first:\n"
+                         "$ quorvane-cli dedupe shop.mdb --table Customers --key Name,City --keep last\n"
+                         "End with one JSON object, for scripts:\n"
+                         "$ quorvane-cli dedupe shop.mdb --table Customers --key Name,City --json\n");
   fileArgument(dedupe, a);
   dedupe->add_option("--table", a.table, "the table whose duplicate rows go (it is only read)")
       ->option_text("T")
@@ -109,6 +122,38 @@ std::optional<int> parseArguments(int argc, const char* const* argv, Args& a) {
   dedupe->add_option("--into", a.into, "the new table (default: T followed by 2); a table of that name is replaced")
       ->option_text("NEW");
   passwordOption(dedupe, a);
+  auto* dryRun = dedupe->add_flag("--dry-run", a.dedupe.dryRun,
+                                  "read only and print what the run would do (rows read, duplicates, rows kept); the "
+                                  "file stays as it was, byte for byte");
+  dedupe
+      ->add_option("--report", a.dedupe.report,
+                   "write every group of duplicates (the key's values, the identifier of the row that survives, "
+                   "those of the rows that go) to FILE, as CSV or JSON by its extension; with or without --dry-run")
+      ->option_text("FILE")
+      ->check([](const std::string& path) {
+        return isReportName(path) ? std::string() : "the report file must end in .csv or .json: " + path;
+      });
+  dedupe
+      ->add_option("--removed-into", a.dedupe.removedInto,
+                   "also write the removed rows, with all their fields, into TABLE (a new table: refused when it "
+                   "exists or is T or NEW); NEW and TABLE together hold T's rows")
+      ->option_text("TABLE")
+      ->excludes(dryRun);
+  dedupe
+      ->add_option("--match", a.dedupe.match,
+                   "exact (the default): texts are equal when they are the same, character for character; access: "
+                   "when their keys in the column's sort order are, as in Access's queries (\"Smith\" and \"SMITH\" "
+                   "are then the same)")
+      ->option_text("exact|access")
+      ->check(CLI::IsMember({"exact", "access"}));
+  dedupe
+      ->add_option("--keep", a.dedupe.keep,
+                   "which row of each group survives, in identifier order: first (the default) or last")
+      ->option_text("first|last")
+      ->check(CLI::IsMember({"first", "last"}));
+  dedupe->add_flag("--json", a.dedupe.json,
+                   "end with one JSON object (rows read, duplicates removed, rows kept, rows written, seconds, the "
+                   "options used) instead of the sentence");
 
   if (auto status = shell::parseCommandLine(app, argc, argv, std::cout, std::cerr)) return status;
   a.command = app.get_subcommands().front()->get_name();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/dedupe_options.h"
+
 namespace cli {
 
 struct Args {
@@ -20,6 +22,7 @@ struct Args {
   std::optional<std::string> table;
   std::optional<std::string> key;   // dedupe: F1,F2,...
   std::optional<std::string> into;  // dedupe: the new table
+  DedupeOptions dedupe;             // dedupe: what it does beyond the wizard's run
 };
 
 using Command = int (*)(const Args&);

@@ -113,19 +113,29 @@ OptionMap fromManual(const std::string& roff) {
 }
 
 // From README.md: the indented (code) lines that run `program`; the word after the program
-// is the command, unless it is an option (the program's own) or COMMAND (all commands).
+// is the command, unless it is an option (the program's own) or COMMAND (all commands). An
+// indented line that starts with "[" continues the line above.
 OptionMap fromReadme(const std::string& readme, const std::string& program, std::set<std::string>* commands) {
   OptionMap out;
-  const std::regex run("^    (?:\\S*/)?" + program + "(?: (.*))?$");
+  const std::regex run("^ {4,}(?:\\S*/)?" + program + "(?: (.*))?$");
+  const std::regex continued("^ {4,}(\\[.*)$");
+  std::optional<std::string> last;
   for (const auto& line : linesOf(readme)) {
     std::smatch m;
+    if (last && std::regex_match(line, m, continued)) {
+      addOptions(out, *last, m[1]);
+      continue;
+    }
+    last.reset();
     if (!std::regex_match(line, m, run)) continue;
     std::string rest = m[1];
     std::string first = rest.substr(0, rest.find(' '));
     if (first.empty() || first[0] == '-' || first[0] == '[') {
+      last = "";
       addOptions(out, "", rest);
     } else if (first != "COMMAND") {
       if (commands) commands->insert(first);
+      last = first;
       addOptions(out, first, rest.substr(first.size()));
     }
   }
@@ -171,6 +181,28 @@ TEST(DocumentedOptions, TheCommandLineToolsReadmeHelpAndManualPageAgree) {
     OptionMap expected;
     if (inHelp.contains(command)) expected[command] = inHelp.at(command);
     EXPECT_EQ(show(own), show(expected)) << command << " --help";
+  }
+}
+
+// dedupe's help shows an example of each of its options (the password aside, which an
+// example cannot show well), and so does README.md.
+TEST(DocumentedOptions, EveryDedupeOptionHasAnExample) {
+  const std::string help = helpOf(QUORVANE_BINARY_DIR "/src/cli/quorvane-cli", "dedupe");
+  std::set<std::string> inHelpExamples, inReadmeExamples;
+  auto collect = [](const std::string& text, const std::string& prefix, std::set<std::string>& into) {
+    for (const auto& line : linesOf(text)) {
+      auto at = line.find(prefix);
+      if (at != std::string::npos && line.find_first_not_of(' ') == at) {
+        for (const auto& o : optionsIn(line.substr(at))) into.insert(o);
+      }
+    }
+  };
+  collect(help, "$ quorvane-cli dedupe ", inHelpExamples);
+  collect(kReadme, "quorvane-cli dedupe shop.mdb ", inReadmeExamples);
+  for (const auto& option : fromHelp(helpOf(QUORVANE_BINARY_DIR "/src/cli/quorvane-cli")).at("dedupe")) {
+    if (option == "--password") continue;
+    EXPECT_TRUE(inHelpExamples.contains(option)) << option << " has no example in dedupe --help";
+    EXPECT_TRUE(inReadmeExamples.contains(option)) << option << " has no example in README.md";
   }
 }
 
