@@ -15,10 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::shellQuote;
 
-std::string cli() {
-  if (const char* env = std::getenv("QUORVANE_CLI")) return env;
-  return std::string(QUORVANE_BINARY_DIR) + "/src/cli/quorvane-cli";
-}
+std::string cli() { return testsupport::quorvaneCli(); }
 
 // Runs quorvane-cli in `dir` with standard error in the output.
 testsupport::CommandResult run(const fs::path& dir, const std::string& args) {

@@ -21,10 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::shellQuote;
 
-std::string cli() {
-  if (const char* env = std::getenv("QUORVANE_CLI")) return env;
-  return std::string(QUORVANE_BINARY_DIR) + "/src/cli/quorvane-cli";
-}
+std::string cli() { return testsupport::quorvaneCli(); }
 
 testsupport::CommandResult run(const fs::path& db, const std::string& args) {
   return testsupport::runCommand(shellQuote(cli()) + " " + args + " -- " + shellQuote(db.string()));

@@ -162,7 +162,7 @@ std::string show(const OptionMap& map) {
 const std::string kReadme = readFile(fs::path(QUORVANE_SOURCE_DIR) / "README.md");
 
 TEST(DocumentedOptions, TheCommandLineToolsReadmeHelpAndManualPageAgree) {
-  const std::string cli = QUORVANE_BINARY_DIR "/src/cli/quorvane-cli";
+  const std::string cli = testsupport::quorvaneCli();
   const std::string help = helpOf(cli);
   const OptionMap inHelp = fromHelp(help);
 
@@ -187,7 +187,7 @@ TEST(DocumentedOptions, TheCommandLineToolsReadmeHelpAndManualPageAgree) {
 // dedupe's help shows an example of each of its options (the password aside, which an
 // example cannot show well), and so does README.md.
 TEST(DocumentedOptions, EveryDedupeOptionHasAnExample) {
-  const std::string help = helpOf(QUORVANE_BINARY_DIR "/src/cli/quorvane-cli", "dedupe");
+  const std::string help = helpOf(testsupport::quorvaneCli(), "dedupe");
   std::set<std::string> inHelpExamples, inReadmeExamples;
   auto collect = [](const std::string& text, const std::string& prefix, std::set<std::string>& into) {
     for (const auto& line : linesOf(text)) {
@@ -199,7 +199,7 @@ TEST(DocumentedOptions, EveryDedupeOptionHasAnExample) {
   };
   collect(help, "$ quorvane-cli dedupe ", inHelpExamples);
   collect(kReadme, "quorvane-cli dedupe shop.mdb ", inReadmeExamples);
-  for (const auto& option : fromHelp(helpOf(QUORVANE_BINARY_DIR "/src/cli/quorvane-cli")).at("dedupe")) {
+  for (const auto& option : fromHelp(helpOf(testsupport::quorvaneCli())).at("dedupe")) {
     if (option == "--password") continue;
     EXPECT_TRUE(inHelpExamples.contains(option)) << option << " has no example in dedupe --help";
     EXPECT_TRUE(inReadmeExamples.contains(option)) << option << " has no example in README.md";
