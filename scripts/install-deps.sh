@@ -6,9 +6,13 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   build-essential cmake ninja-build g++ clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libssl-dev zlib1g-dev
+  libgtest-dev libgmock-dev libssl-dev zlib1g-dev libcli11-dev
   qt6-base-dev libgl-dev xvfb xauth openbox fonts-liberation fonts-liberation2
   mdbtools
+  # the manual pages (made from --help at build time) and the Debian package
+  help2man dpkg-dev man-db
+  # scripts/package-check.sh: the package's checks
+  lintian appstream desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

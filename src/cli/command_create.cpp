@@ -14,10 +14,6 @@ int runCreate(const Args& a) {
     std::cerr << "quorvane-cli: the file name must end in .mdb or .accdb\n";
     return 1;
   }
-  if (!a.password.empty()) {
-    std::cerr << "quorvane-cli: create does not set a database password\n";
-    return 1;
-  }
   try {
     jet::createDatabase(a.file, *version);
   } catch (const jet::Error& e) {

@@ -1,12 +1,12 @@
-// quorvane-cli dedupe FILE --table T --key F1,F2,... [--into NEW] [--password P]: the
-// duplicate-removal run of the wizard's "Start Creating", without windows. Error reports and
-// messages go to standard error, with a progress bar there when it is a terminal; the last
-// line on standard output gives the rows read, duplicates removed, rows written and seconds.
+// quorvane-cli dedupe FILE --table T --key F1,F2,... [--into NEW] [--password P] [options]:
+// the duplicate-removal run of the wizard's "Start Creating", without windows. Error reports
+// and messages go to standard error, with a progress bar there when it is a terminal; the
+// last line on standard output gives the rows read, duplicates removed, rows written and
+// seconds. The options beyond the wizard's run are in dedupe_options.cpp.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <iostream>
 #include <sstream>
 
@@ -150,15 +150,7 @@ int runDedupe(const Args& a) {
   in.newName = [&] { return newName; };
   in.listedTables = [&] { return *listed; };
 
-  auto start = std::chrono::steady_clock::now();
-  engine::RunSummary s = engine::runDuplicateRemoval(in, view);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  char secondsText[32];
-  std::snprintf(secondsText, sizeof secondsText, "%.2f", seconds);
-  std::cout << "rows read " << s.rowsRead << ", duplicates removed " << s.duplicatesRemoved << ", rows written "
-            << (s.rowsWritten < 0 ? std::string("unknown") : std::to_string(s.rowsWritten)) << ", " << secondsText
-            << " seconds\n";
-  return s.ran && s.failures == 0 ? 0 : 1;
+  return runDedupeWithOptions(a.dedupe, in, keys, newName, view);
 }
 
 }  // namespace cli

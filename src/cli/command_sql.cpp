@@ -15,10 +15,6 @@
 namespace cli {
 
 int runSql(const Args& a) {
-  if (a.extra.empty()) {
-    std::cerr << "quorvane-cli: sql needs a statement after the file\n";
-    return 1;
-  }
   ado::Connection connection;
   connection.setMode(ado::adModeReadWrite);
   connection.open(connectionStringFor(a.file, a.password));

@@ -80,8 +80,8 @@ bool databaseHolds(ado::Connection& connection, const std::string& name) {
   return false;
 }
 
-// True when the recordset's column holds no Null and no value twice: only then can its
-// values name single rows. Reads that one column of every row.
+}  // namespace
+
 bool valuesAreDistinct(ado::Recordset& rs, size_t column, RunView& view) {
   std::vector<int32_t> values;
   rs.moveFirst();
@@ -98,8 +98,6 @@ bool valuesAreDistinct(ado::Recordset& rs, size_t column, RunView& view) {
   std::sort(values.begin(), values.end());
   return std::adjacent_find(values.begin(), values.end()) == values.end();
 }
-
-}  // namespace
 
 std::string orderByName(const std::string& identifier) {
   if (isPlainName(identifier)) return identifier;
@@ -211,6 +209,9 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
     });
   }
   summary.identifier = identifier;
+  const RunHooks& hooks = in.hooks;
+  HookContext hook{trap, cn.get(), execute, scratch, identifier};
+  if (hooks.beforeWalk) hooks.beforeWalk(hook);
 
   // The ordered walk over a static snapshot: rows deleted below stay in it.
   std::unordered_set<std::u16string> seen;
@@ -218,7 +219,7 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
   trap.step(150, [&] { require(rs).setCursorLocation(ado::adUseServer); });
   trap.step(152, [&] {
     require(rs).open("SELECT " + in.keyFieldList + ",`" + identifier + "` FROM `" + scratch + "` order by " +
-                         orderByName(identifier),
+                         orderByName(identifier) + (hooks.walkDescending ? " DESC" : ""),
                      require(cn), ado::adOpenStatic, ado::adLockOptimistic);
   });
   long n = 0;
@@ -234,9 +235,13 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
     auto keyFields = trap.value(172, [&] { return require(rs).fieldCount(); });
     for (size_t k = 0; k + 1 < keyFields.value_or(0); ++k) {
       if (yieldClosed(174)) return stopped();
-      trap.step(176, [&] { key.append(require(rs).field(k).value()); });
+      trap.step(176, [&] {
+        ado::Variant value = require(rs).field(k).value();
+        key.append(hooks.keyValue ? hooks.keyValue(k, value) : value);
+      });
     }
-    if (trap.test(182, [&] { return seen.count(key.packed()) > 0; })) {
+    bool duplicate = trap.test(182, [&] { return seen.count(key.packed()) > 0; });
+    if (duplicate) {
       trap.step(184, [&] {
         ado::Recordset& r = require(rs);
         std::string id = jet::format::toUtf8(ado::toText(r.field(r.fieldCount() - 1).value()));
@@ -246,15 +251,18 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
     } else {
       trap.step(186, [&] { seen.insert(key.packed()); });
     }
+    if (hooks.onRow && rs) hooks.onRow(hook, *rs, duplicate);
     trap.step(188, [&] { require(rs).moveNext(); });
     ++summary.rowsRead;
   }
+  if (hooks.afterWalk && rs) hooks.afterWalk(hook, *rs);
   trap.step(192, [&] { require(rs).close(); });
   trap.step(194, [&] { std::unordered_set<std::u16string>().swap(seen); });
   trap.step(196, [&] { view.setCaption(shell::kAppTitle); });
 
   trap.step(198, [&] { execute("SELECT " + in.allFieldList + " INTO [" + in.newName() + "] FROM [" + scratch + "]"); });
   trap.step(200, [&] { execute("DROP TABLE [" + scratch + "]"); });
+  if (hooks.afterCopy) hooks.afterCopy(hook);
 
   trap.step(202, [&] { require(cn).setCursorLocation(ado::adUseClient); });
   trap.step(204, [&] { require(rs).open("SELECT * FROM `" + in.newName() + "`;", require(cn), ado::adOpenKeyset, ado::adLockReadOnly); });

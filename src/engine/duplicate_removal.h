@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/run_hooks.h"
 #include "engine/run_view.h"
 
 namespace engine {
@@ -29,6 +30,7 @@ struct RunInputs {
   std::function<std::string()> newName;           // read afresh by each statement using it
   std::function<std::vector<std::string>()> listedTables;  // the table page's list
   std::function<void(const std::string&)> onCall;  // optional: each statement sent and cursor setting made
+  RunHooks hooks;                                  // optional: the command line's options
 };
 
 struct RunSummary {
@@ -42,6 +44,10 @@ struct RunSummary {
 };
 
 RunSummary runDuplicateRemoval(const RunInputs& inputs, RunView& view);
+
+// True when the recordset's column holds no Null and no value twice: only then can its
+// values name single rows. Reads that one column of every row.
+bool valuesAreDistinct(ado::Recordset& rs, size_t column, RunView& view);
 
 // The name as the ORDER BY clause may carry it: bare when it is a plain name, back-quoted
 // when it holds anything else or is a reserved word.

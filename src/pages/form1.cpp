@@ -16,6 +16,7 @@
 #include "pages/wizard.h"
 #include "shell/app_icon.h"
 #include "shell/looks.h"
+#include "shell/sample_database.h"
 #include "shell/splash.h"
 #include "shell/trap.h"
 #include "shell/twips.h"
@@ -111,7 +112,11 @@ std::string Form1::BuildConnectionString() const { return db::BuildConnectionStr
 
 void Form1::PushButton1_Click() {
   shell::Trap trap(wizard_.messages(), "Form1.PushButton1_Click");
-  trap.step(100, [&] { Text1->setText(wizard_.programFile(shell::kSampleDatabase)); });
+  trap.step(100, [&] {
+    const Services& s = wizard_.services();
+    Text1->setText(shell::sampleDatabaseToLoad(wizard_.programFile(shell::kSampleDatabase), s.userDataFolder,
+                                               s.databaseWritable));
+  });
 }
 
 void Form1::PushButton3_Click() {

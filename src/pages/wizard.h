@@ -12,6 +12,7 @@
 #include "shell/file_dialog.h"
 #include "shell/home_page.h"
 #include "shell/messages.h"
+#include "shell/sample_database.h"
 #include "shell/settings.h"
 
 class QWidget;
@@ -35,6 +36,10 @@ struct Services {
   shell::FileDialog* fileDialog = nullptr;
   db::AccessProbe* accessProbe = nullptr;
   QString programFolder;  // the executable's folder, no trailing separator
+  // The user's data folder, for a copy of the sample when the one beside the program
+  // cannot be written; and the test of that.
+  QString userDataFolder;
+  std::function<bool(const QString&)> databaseWritable = shell::databaseWritable;
   std::function<long()> secondsSinceMidnight = shell::secondsSinceMidnightNow;
   double splashSeconds = 4.0;
   // Ends the program once every window is hidden (the event loop's exit in the program).

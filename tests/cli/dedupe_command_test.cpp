@@ -51,7 +51,7 @@ TEST(DedupeCommand, RefusesWhatCannotRunAndSaysSoWithExitOne) {
   std::string q = testsupport::shellQuote(makeDatabase(dir));
   EXPECT_EQ(run("dedupe " + q + " --table Nobody --key Name").exitCode, 1);
   EXPECT_EQ(run("dedupe " + q + " --table People --key Nothing").exitCode, 1);
-  EXPECT_EQ(run("dedupe " + q + " --table People").exitCode, 1);
+  EXPECT_EQ(run("dedupe " + q + " --table People --key ''").exitCode, 1);
   EXPECT_EQ(run("dedupe " + testsupport::shellQuote((dir.path() / "none.mdb").string()) + " --table People --key Name").exitCode, 1);
   // The chosen table as the new name: refused, nothing written.
   EXPECT_EQ(run("dedupe " + q + " --table People --key Name --into people").exitCode, 1);

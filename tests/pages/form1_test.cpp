@@ -45,6 +45,48 @@ class Form1Test : public QObject {
     QCOMPARE(items(w.form2().List1), QStringList{"Customers"});
   }
 
+  // An installed sample the user cannot write: a copy of their own is loaded, made once and
+  // kept; it opens and can be written.
+  void sampleThatCannotBeWrittenIsCopiedForTheUser() {
+    Harness h;
+    h.shipFromBuild(QStringLiteral("Samples/sample.mdb"));
+    const QString beside = h.programFolder() + QStringLiteral("/Samples/sample.mdb");
+    QVERIFY(shell::databaseWritable(beside));
+    QVERIFY(!shell::databaseWritable(h.programFolder() + QStringLiteral("/no-folder/sample.mdb")));
+    h.databaseWritable = [&](const QString& path) { return path != beside; };
+    auto& w = h.start();
+    auto& f1 = w.form1();
+    QTest::mouseClick(f1.PushButton1, Qt::LeftButton);
+    const QString copy = h.userDataFolder() + QStringLiteral("/Samples/sample.mdb");
+    QCOMPARE(f1.Text1->text(), copy);
+    QCOMPARE(storedSetting(QStringLiteral("Database")), copy);
+    QFile original(beside), copied(copy);
+    QVERIFY(original.open(QIODevice::ReadOnly) && copied.open(QIODevice::ReadOnly));
+    QCOMPARE(copied.readAll(), original.readAll());
+    QVERIFY(shell::databaseWritable(copy));
+    f1.PushButton3_Click();
+    QCOMPARE(items(w.form2().List1), QStringList{"Customers"});
+
+    // A copy already there is the user's: loaded again, not replaced.
+    copied.close();
+    QVERIFY(copied.open(QIODevice::WriteOnly | QIODevice::Append));
+    copied.write("mine");
+    copied.close();
+    const qint64 size = QFileInfo(copy).size();
+    f1.Text1->clear();
+    QTest::mouseClick(f1.PushButton1, Qt::LeftButton);
+    QCOMPARE(f1.Text1->text(), copy);
+    QCOMPARE(QFileInfo(copy).size(), size);
+
+    // No sample beside the program: its path, as before, and no copy.
+    Harness bare;
+    bare.databaseWritable = [](const QString&) { return false; };
+    auto& f1b = bare.start().form1();
+    QTest::mouseClick(f1b.PushButton1, Qt::LeftButton);
+    QCOMPARE(f1b.Text1->text(), bare.programFolder() + QStringLiteral("/Samples/sample.mdb"));
+    QVERIFY(!QFileInfo::exists(bare.userDataFolder() + QStringLiteral("/Samples")));
+  }
+
   void nextWithoutAFileSaysNothingAndStays() {
     Harness h;
     auto& w = h.start();

@@ -57,6 +57,7 @@ struct Harness {
 
   QString programFolder() const { return dir.path() + QStringLiteral("/program"); }
   QString dataFolder() const { return dir.path() + QStringLiteral("/data"); }
+  QString userDataFolder() const { return dir.path() + QStringLiteral("/user-data"); }
   std::filesystem::path data(const std::string& name) const {
     return std::filesystem::path(dataFolder().toStdString()) / name;
   }
@@ -76,6 +77,8 @@ struct Harness {
     s.fileDialog = &dialog;
     s.accessProbe = &probe;
     s.programFolder = programFolder();
+    s.userDataFolder = userDataFolder();
+    s.databaseWritable = databaseWritable;
     s.secondsSinceMidnight = [this] { return secondsSinceMidnight; };
     s.splashSeconds = splashSeconds;
     s.endProgram = [this] { ++ends; };
@@ -98,6 +101,7 @@ struct Harness {
   FixedProbe probe;
   long secondsSinceMidnight = 1;  // a time of day whose draw is not 7
   double splashSeconds = 0.2;
+  std::function<bool(const QString&)> databaseWritable = shell::databaseWritable;
   int ends = 0;
   std::unique_ptr<pages::Wizard> wizard;
 };

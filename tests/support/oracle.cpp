@@ -38,6 +38,11 @@ CommandResult runCommand(const std::string& commandLine) {
   return r;
 }
 
+std::string quorvaneCli() {
+  if (const char* env = std::getenv("QUORVANE_CLI")) return env;
+  return std::string(QUORVANE_BINARY_DIR) + "/src/cli/quorvane-cli";
+}
+
 static bool haveCommand(const std::string& name) {
   return runCommand("command -v " + shellQuote(name) + " >/dev/null && echo yes").output == "yes\n";
 }

@@ -28,4 +28,7 @@ std::optional<std::string> compareDumps(const std::string& a, const std::string&
 // Quotes a path or word for the shell.
 std::string shellQuote(const std::string& s);
 
+// The quorvane-cli under test: $QUORVANE_CLI (ctest sets it), else the build's.
+std::string quorvaneCli();
+
 }  // namespace testsupport
