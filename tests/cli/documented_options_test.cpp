@@ -199,7 +199,8 @@ TEST(DocumentedOptions, EveryDedupeOptionHasAnExample) {
   };
   collect(help, "$ quorvane-cli dedupe ", inHelpExamples);
   collect(kReadme, "quorvane-cli dedupe shop.mdb ", inReadmeExamples);
-  for (const auto& option : fromHelp(helpOf(testsupport::quorvaneCli())).at("dedupe")) {
+  const OptionMap overview = fromHelp(helpOf(testsupport::quorvaneCli()));
+  for (const auto& option : overview.at("dedupe")) {
     if (option == "--password") continue;
     EXPECT_TRUE(inHelpExamples.contains(option)) << option << " has no example in dedupe --help";
     EXPECT_TRUE(inReadmeExamples.contains(option)) << option << " has no example in README.md";
