@@ -2,6 +2,8 @@
 // its summary line and exit status, and the arguments it refuses before touching the file.
 #include <gtest/gtest.h>
 
+#include "jet/format/text.h"
+#include "jet/store/database.h"
 #include "support/fixtures.h"
 #include "support/oracle.h"
 #include "support/temp_dir.h"
@@ -99,6 +101,61 @@ TEST(DedupeCommand, RunsOnEncryptedFilesWithThePassword) {
       std::cout << "[ note ] mdb-reader not installed: not compared\n";
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The whole run on every Access 97 table that has rows, each keyed by its first field, all on
+// one copy of each file: every run writes its new table, the file checks clean, and both
+// independent readers read each new table as we do (or, where they misread the source,
+// exactly as they read the source: Access 97's dates before 1899 with a time of day).
+TEST(DedupeCommand, RunsOnEveryAccessNinetySevenTableWithRows) {
+  REQUIRE_FIXTURES();
+  if (!testsupport::mdbReaderDump(testsupport::fixture("V2000/empty.mdb")) ||
+      !testsupport::mdbtoolsDump(testsupport::fixture("V2000/empty.mdb")))
+    GTEST_SKIP() << "mdbtools or mdb-reader is not installed (scripts/install-deps.sh installs them)";
+  auto verdicts = [](const std::filesystem::path& file, const std::string& table) {
+    std::string q = testsupport::shellQuote(file.string());
+    std::string ours = run("dump --compat " + q + " --table " + testsupport::shellQuote(table)).output;
+    auto reader = testsupport::mdbReaderDump(file, "", true, table);
+    auto tools = testsupport::mdbtoolsDump(file, table);
+    return std::make_pair(testsupport::compareDumps(ours, reader ? reader->output : "").value_or("none"),
+                          testsupport::compareDumps(ours, tools ? tools->output : "").value_or("none"));
+  };
+  int runs = 0, agreed = 0;
+  for (const char* name : {"V1997/test.mdb", "V1997/testIndexCodesV1997.mdb", "password/jet3-rc4-encoded.mdb"}) {
+    SCOPED_TRACE(name);
+    testsupport::TempDir dir;
+    auto copy = dir.copyIn(testsupport::fixture(name));
+    std::string q = testsupport::shellQuote(copy.string());
+    std::vector<std::pair<std::string, std::string>> tables;  // name, first field
+    {
+      auto db = jet::Database::open(copy, {});
+      for (const auto* e : db->catalog().userTables()) {
+        auto def = db->tableDef(e->tdefPage());
+        if (def->rowCount > 0) tables.emplace_back(jet::format::toUtf8(e->name), jet::format::toUtf8(def->columns.front().name));
+      }
+    }
+    for (const auto& [table, field] : tables) {
+      SCOPED_TRACE(table);
+      auto source = verdicts(copy, table);
+      std::string into = table + " deduplicated";
+      auto r = run("dedupe " + q + " --table " + testsupport::shellQuote(table) + " --key " + testsupport::shellQuote(field) +
+                   " --into " + testsupport::shellQuote(into));
+      EXPECT_EQ(r.exitCode, 0) << r.output;
+      EXPECT_NE(r.output.find("rows written "), std::string::npos) << r.output;
+      auto copied = verdicts(copy, into);
+      EXPECT_EQ(copied.first, source.first) << "mdb-reader";
+      EXPECT_EQ(copied.second, source.second) << "mdbtools";
+      ++runs;
+      if (copied.first == "same" && copied.second == "same") ++agreed;
+    }
+    EXPECT_EQ(run("check " + q).exitCode, 0);
+  }
+  EXPECT_GE(runs, 30);
+  EXPECT_GE(agreed, runs - 4) << "only the tables of dates before 1899 may be misread";
 }
 
 }  // namespace

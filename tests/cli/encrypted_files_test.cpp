@@ -203,7 +203,7 @@ TEST(EncryptedFiles, ADuplicateRemovalRunWritesEncryptedPagesThatMdbReaderReads)
     const char* table;
   };
   for (const Case& c : {Case{"password/office-rc4-cryptoapi.accdb", "Table1"}, Case{"password/office-agile.accdb", "Table1"},
-                        Case{"password/jet4-rc4-encoded.mdb", "test"}}) {
+                        Case{"password/jet4-rc4-encoded.mdb", "test"}, Case{"password/jet3-rc4-encoded.mdb", "Table1"}}) {
     SCOPED_TRACE(c.name);
     testsupport::TempDir tmp;
     fs::path file = tmp.copyIn(testsupport::fixture(c.name));
@@ -213,8 +213,10 @@ TEST(EncryptedFiles, ADuplicateRemovalRunWritesEncryptedPagesThatMdbReaderReads)
     std::string sourceBefore = dump(file, password, table);
     std::string fields;
     std::vector<std::string> columnNames;
+    std::set<std::u16string> tablesBefore;
     {
       auto db = openWith(file, password);
+      for (const auto* e : db->catalog().userTables()) tablesBefore.insert(e->name);
       for (const auto& col : db->tableDef(db->catalog().findTable(table)->tdefPage())->columns) {
         fields += (fields.empty() ? "[" : ", [") + jet::format::toUtf8(col.name) + "]";
         columnNames.push_back(jet::format::toUtf8(col.name));
@@ -246,7 +248,8 @@ TEST(EncryptedFiles, ADuplicateRemovalRunWritesEncryptedPagesThatMdbReaderReads)
       auto db = openWith(file, password);
       for (const auto* e : db->catalog().userTables()) tables.insert(e->name);
     }
-    EXPECT_EQ(tables, (std::set<std::u16string>{table, u"T2"}));
+    tablesBefore.insert(u"T2");
+    EXPECT_EQ(tables, tablesBefore);
     EXPECT_EQ(dump(file, password, table), sourceBefore);
     std::vector<std::string> expectedRows = sourceRows;
     if (expectedRows.size() >= 2) expectedRows.erase(expectedRows.begin() + 1);
@@ -311,21 +314,4 @@ TEST(EncryptedFiles, ADuplicateRemovalRunWritesEncryptedPagesThatMdbReaderReads)
     // at pages that really carry them.
     EXPECT_GT(holdingMarkers, 0);
   }
-}
-
-TEST(EncryptedFiles, AnEncodedAccessNinetySevenFileIsReadButNotWritten) {
-  REQUIRE_FIXTURES();
-  testsupport::TempDir tmp;
-  fs::path file = tmp.copyIn(testsupport::fixture("password/jet3-rc4-encoded.mdb"));
-  std::vector<uint8_t> before = readBytes(file);
-  ado::Connection conn;
-  conn.setMode(ado::adModeReadWrite);
-  conn.open(connectionString(file, "password"));
-  try {
-    conn.execute("SELECT * INTO [T2] FROM [Table1]");
-    ADD_FAILURE() << "wrote an Access 97 file";
-  } catch (const ado::Error& e) {
-    EXPECT_EQ(e.number(), jet::errorNumber(jet::ErrorKind::ReadOnly));
-  }
-  EXPECT_EQ(readBytes(file), before);
 }

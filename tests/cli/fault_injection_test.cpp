@@ -123,6 +123,7 @@ TEST(FaultInjection, KilledAtEveryStepOfARunTheFileStaysWhole) {
   REQUIRE_FIXTURES();
   survivesEveryMoment({"V2000/test.mdb", ""}, "exit");
   survivesEveryMoment({"V2010/test.accdb", ""}, "tear");
+  survivesEveryMoment({"V1997/test.mdb", ""}, "exit");  // Access 97: 2 KB pages, the same journal
 }
 
 // The journal keeps pages as they are on disk, encrypted: playing it back restores bytes,
@@ -132,6 +133,8 @@ TEST(FaultInjection, KilledAtEveryStepOfARunAnEncryptedFileStaysWhole) {
   survivesEveryMoment({"password/office-rc4-cryptoapi.accdb", "password", "Table1", "[ID], [Data]"}, "exit");
   survivesEveryMoment({"password/jet4-rc4-encoded.mdb", "", "test", "[col1], [col2], [col3], [col4], [col5], [col6], [col7]"},
                       "tear");
+  // An encoded Access 97 file: every other step is enough to cross each kind of write.
+  survivesEveryMoment({"password/jet3-rc4-encoded.mdb", "", "Table1", "[A], [B]"}, "tear", 2);
   // Every open of an agile file spins its password key 100,000 times: a sample of the steps.
   survivesEveryMoment({"password/office-agile.accdb", "password", "Table1", "[ID], [Data]"}, "tear", 3);
 }

@@ -43,21 +43,38 @@ std::vector<std::string> findings(const std::filesystem::path& file, const std::
   return out;
 }
 
-// Both independent readers agree with our compat dump of the file, or of one table
-// (row order may differ only where rows were moved by an overflow pointer, which compare.mjs
-// reports as "row-order").
-void expectReadersAgree(const std::filesystem::path& file, const std::string& password, const std::string& step,
-                        const std::string& table = "") {
+// What each independent reader says of our compat dump of the file, or of one table: "same",
+// or compare.mjs's "differ: ..." (empty when the reader is not installed).
+struct Verdicts {
+  std::string reader = "same";
+  std::string tools = "same";
+};
+
+Verdicts readersVerdicts(const std::filesystem::path& file, const std::string& password, const std::string& table) {
   std::string ours = dump(file, password, true, table.empty() ? std::nullopt : std::optional(jet::format::fromUtf8(table)));
-  if (auto reader = testsupport::mdbReaderDump(file, password, true, table)) {
-    auto verdict = testsupport::compareDumps(ours, reader->output);
-    EXPECT_TRUE(verdict == "same" || verdict == "differ: row-order") << "mdb-reader after " << step << ": " << *verdict;
+  Verdicts v{"", ""};
+  if (auto reader = testsupport::mdbReaderDump(file, password, true, table))
+    v.reader = testsupport::compareDumps(ours, reader->output).value_or("no verdict");
+  if (password.empty()) {
+    if (auto tools = testsupport::mdbtoolsDump(file, table)) v.tools = testsupport::compareDumps(ours, tools->output).value_or("no verdict");
   }
-  if (password.empty())
-    if (auto tools = testsupport::mdbtoolsDump(file, table)) {
-      auto verdict = testsupport::compareDumps(ours, tools->output);
-      EXPECT_TRUE(verdict == "same" || verdict == "differ: row-order") << "mdbtools after " << step << ": " << *verdict;
-    }
+  return v;
+}
+
+// Both independent readers agree with our compat dump of the file, or of one table (row
+// order may differ only where rows were moved by an overflow pointer, which compare.mjs
+// reports as "row-order"); or, for a copy of a table a reader is known to misread, they
+// say of the copy what they say of its source.
+void expectReadersAgree(const std::filesystem::path& file, const std::string& password, const std::string& step,
+                        const std::string& table = "", const Verdicts& expected = {}) {
+  auto v = readersVerdicts(file, password, table);
+  auto fine = [](const std::string& got, const std::string& want) {
+    return got.empty() || got == want || (want == "same" && got == "differ: row-order");
+  };
+  EXPECT_TRUE(fine(v.reader, expected.reader)) << "mdb-reader after " << step << ": " << v.reader;
+  if (password.empty()) {
+    EXPECT_TRUE(fine(v.tools, expected.tools)) << "mdbtools after " << step << ": " << v.tools;
+  }
 }
 
 std::string connectionString(const std::filesystem::path& p, const std::string& password) {
@@ -81,10 +98,7 @@ struct Writable {
 
 std::vector<Writable> writableFixtures() {
   std::vector<Writable> out;
-  for (const auto& name : testsupport::allFixtureDatabases()) {
-    if (name.find("V1997/") == 0 || name == "password/jet3-rc4-encoded.mdb") continue;  // Jet3: read-only here
-    out.push_back({name, testsupport::fixturePassword(name)});
-  }
+  for (const auto& name : testsupport::allFixtureDatabases()) out.push_back({name, testsupport::fixturePassword(name)});
   return out;
 }
 
@@ -121,8 +135,12 @@ TEST(WriteStatements, CopyInsertDeleteNumberAndDropEveryUserTable) {
         }
       }
       // Neither independent reader reads calculated columns: they read the copy alone, whose
-      // columns are ordinary ones.
-      std::string readersTable = calculated ? copy : "";
+      // columns are ordinary ones. Both misread Access 97's dates before 1899 that have a
+      // time of day (independent_readers_test.cpp): there they must read the copy as they
+      // read its source.
+      bool misreadDates = fx.name == "V1997/testIndexCodesV1997.mdb";
+      std::string readersTable = calculated || misreadDates ? copy : "";
+      Verdicts expected = misreadDates && oracles ? readersVerdicts(file, fx.password, table) : Verdicts{};
       {
         ado::Connection c;
         c.setMode(ado::adModeReadWrite);
@@ -144,7 +162,7 @@ TEST(WriteStatements, CopyInsertDeleteNumberAndDropEveryUserTable) {
       if (!calculated) {
         EXPECT_EQ(renamed(source, table, copy), target);
       }
-      if (oracles) expectReadersAgree(file, fx.password, "copying " + table, readersTable);
+      if (oracles) expectReadersAgree(file, fx.password, "copying " + table, readersTable, expected);
 
       {
         ado::Connection c;
@@ -170,7 +188,7 @@ TEST(WriteStatements, CopyInsertDeleteNumberAndDropEveryUserTable) {
         EXPECT_EQ(c.execute("INSERT INTO [" + copy + "] (QV_ID) VALUES (NULL)"), 1);
       }
       EXPECT_EQ(findings(file, fx.password), baseline) << "after numbering, deleting and inserting";
-      if (oracles) expectReadersAgree(file, fx.password, "changing the copy of " + table, readersTable);
+      if (oracles) expectReadersAgree(file, fx.password, "changing the copy of " + table, readersTable, expected);
       {
         ado::Connection c;
         c.setMode(ado::adModeReadWrite);
@@ -182,14 +200,18 @@ TEST(WriteStatements, CopyInsertDeleteNumberAndDropEveryUserTable) {
     }
     EXPECT_EQ(dump(file, fx.password, false), before) << "the tables that were there before read as before";
     // Neither reader can read multi-value and history columns or calculated columns (see the
-    // fixtures' notes).
-    if (oracles && fx.name != "V2010/complexDataTestV2010.accdb" && fx.name != "V2010/calcFieldTestV2010.accdb")
+    // fixtures' notes), nor Access 97's dates before 1899 with a time of day.
+    if (oracles && fx.name != "V2010/complexDataTestV2010.accdb" && fx.name != "V2010/calcFieldTestV2010.accdb" &&
+        fx.name != "V1997/testIndexCodesV1997.mdb")
       expectReadersAgree(file, fx.password, "dropping the copies");
   }
   EXPECT_GT(copied, 20);
 }
 
-TEST(WriteStatements, AccessNinetySevenFilesAreReadOnlyHere) {
+// Access 97 keeps text in the database's code page (1252 here): a value, a field or a table
+// name with a character the code page lacks is refused with a numbered error that names the
+// field or name, and nothing is written; never a silent '?'.
+TEST(WriteStatements, AccessNinetySevenRefusesTextItsCodePageCannotHold) {
   REQUIRE_FIXTURES();
   testsupport::TempDir tmp;
   auto file = tmp.copyIn(testsupport::fixture("V1997/test.mdb"));
@@ -197,14 +219,101 @@ TEST(WriteStatements, AccessNinetySevenFilesAreReadOnlyHere) {
   ado::Connection c;
   c.setMode(ado::adModeReadWrite);
   c.open(connectionString(file, ""));
-  try {
-    c.execute("SELECT * INTO [T2] FROM [Table1]");
-    FAIL() << "wrote an Access 97 file";
-  } catch (const ado::Error& e) {
-    EXPECT_EQ(e.number(), jet::errorNumber(jet::ErrorKind::ReadOnly));
-    EXPECT_NE(e.description().find("Access 97"), std::string::npos);
+  struct Bad {
+    std::string sql;
+    std::string named;  // what the description must name
+  };
+  for (const Bad& bad : {Bad{"INSERT INTO [Table1] ([A]) VALUES ('\u0416uk')", "'A'"},
+                         Bad{"CREATE TABLE [T2] ([\u0416] TEXT(10))", "\u0416"},
+                         Bad{"SELECT * INTO [\u03A9mega] FROM [Table1]", "\u03A9mega"}}) {
+    SCOPED_TRACE(bad.sql);
+    try {
+      c.execute(bad.sql);
+      ADD_FAILURE() << "stored text the code page cannot hold";
+    } catch (const ado::Error& e) {
+      EXPECT_EQ(e.number(), jet::errorNumber(jet::ErrorKind::InvalidArgument));
+      EXPECT_NE(e.description().find("code page 1252"), std::string::npos) << e.description();
+      EXPECT_NE(e.description().find(bad.named), std::string::npos) << e.description();
+    }
   }
-  EXPECT_EQ(dump(file, "", false), before);
+  // Text the code page holds, outside ASCII too, is stored as its bytes and reads back.
+  EXPECT_EQ(c.execute("INSERT INTO [Table1] ([A], [I]) VALUES ('\xE2\x82\xAC \xC3\xBC', 0)"), 1);
+  // Rows past byte 255 carry one-byte offsets and a jump table (no row Access 97 stored in
+  // the fixtures is that long): Table2's 89 text fields, filled to many lengths from 130 to
+  // some 1,900 bytes, so that the variable data ends on both sides of multiples of 256.
+  for (int filled = 1; filled <= 36; ++filled) {
+    std::string fields, values;
+    for (int k = 1; k <= filled; ++k) {
+      fields += (k > 1 ? ", [column" : "[column") + std::to_string(k) + "]";
+      values += (k > 1 ? ", '" : "'") + std::string(static_cast<size_t>((k * 7 + filled) % 50 + 1), char('a' + k % 26)) + "'";
+    }
+    EXPECT_EQ(c.execute("INSERT INTO [Table2] (" + fields + ") VALUES (" + values + ")"), 1) << filled;
+  }
+  c.close();
+  EXPECT_EQ(findings(file, ""), std::vector<std::string>{});
+  EXPECT_NE(dump(file, "", false).find("\xE2\x82\xAC \xC3\xBC"), std::string::npos);
+  expectReadersAgree(file, "", "inserting code-page text and long rows");
+}
+
+// A make-table copy of each table Access 97 made gets the column descriptors Access 97 wrote
+// for its source, byte for byte (type, id, slots, the LE16 at 7, LANGID, code page, flags,
+// fixed offset, length), apart from the fixed-offset field of variable columns, which
+// holds leftovers in Access's files, and the AutoNumber flags (04 Long, 40 GUID), which a
+// make-table query does not carry over; and the same counters in its definition's header.
+TEST(WriteStatements, AccessNinetySevenCopiesGetTheDescriptorsAccessWrote) {
+  REQUIRE_FIXTURES();
+  testsupport::TempDir tmp;
+  auto file = tmp.copyIn(testsupport::fixture("V1997/test.mdb"));
+  std::vector<std::string> tables;
+  {
+    auto db = jet::Database::open(file, {});
+    for (const auto* e : db->catalog().userTables()) tables.push_back(jet::format::toUtf8(e->name));
+  }
+  ASSERT_GE(tables.size(), 4u);
+  {
+    ado::Connection c;
+    c.setMode(ado::adModeReadWrite);
+    c.open(connectionString(file, ""));
+    for (const auto& t : tables) c.execute("SELECT * INTO [Copy of " + t + "] FROM [" + t + "]");
+  }
+  auto db = jet::Database::open(file, {});
+  const auto& L = db->layout();
+  size_t compared = 0, emptyTables = 0;
+  // MSysModules: a table Access 97 made that has no rows, indexes or long values.
+  const auto* modules = db->catalog().findTable(u"MSysModules");
+  ASSERT_NE(modules, nullptr);
+  auto accessMade = db->tableDef(modules->tdefPage());
+  ASSERT_EQ(accessMade->rowCount, 0u);
+  ASSERT_TRUE(accessMade->realIndexes.empty() && accessMade->longValueMaps.empty());
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t);
+    auto source = db->tableDef(db->catalog().findTable(jet::format::fromUtf8(t))->tdefPage());
+    auto copy = db->tableDef(db->catalog().findTable(jet::format::fromUtf8("Copy of " + t))->tdefPage());
+    EXPECT_EQ(copy->tableType, source->tableType);
+    EXPECT_EQ(copy->nextColumnId, source->nextColumnId);
+    EXPECT_EQ(copy->varColumnCount, source->varColumnCount);
+    EXPECT_EQ(copy->rowCount, source->rowCount);
+    ASSERT_EQ(copy->columns.size(), source->columns.size());
+    for (size_t k = 0; k < source->columns.size(); ++k) {
+      auto want = source->columns[k].descriptor;
+      auto got = copy->columns[k].descriptor;
+      if (!source->columns[k].fixed())
+        for (size_t b = 0; b < 2; ++b) want[L.colFixedOffset + b] = got[L.colFixedOffset + b];
+      want[L.colFlags] &= static_cast<uint8_t>(~(jet::format::kColAutoLong | jet::format::kColAutoGuid));
+      EXPECT_EQ(std::vector<uint8_t>(want.begin(), want.begin() + L.columnSize),
+                std::vector<uint8_t>(got.begin(), got.begin() + L.columnSize))
+          << jet::format::toUtf8(source->columns[k].name);
+      ++compared;
+    }
+    // A copy without rows or long values has two empty maps, 133-byte inline records on a
+    // holder page of their own: the page Access 97 wrote for such a table, byte for byte.
+    if (copy->rowCount == 0 && copy->longValueMaps.empty()) {
+      EXPECT_EQ(*db->pager().read(copy->ownedMap.page), *db->pager().read(accessMade->ownedMap.page));
+      ++emptyTables;
+    }
+  }
+  EXPECT_GT(compared, 90u);
+  EXPECT_GE(emptyTables, 1u);
 }
 
 TEST(WriteStatements, AFailingStatementLeavesNothingBehind) {

@@ -38,7 +38,7 @@ const jet::format::Layout& layoutOf(const std::vector<uint8_t>& page) {
 
 TEST(DataPageRoundTrip, RebuildingEachPageFromItsRowsGivesTheStoredPage) {
   REQUIRE_FIXTURES();
-  size_t pages = 0, slots = 0;
+  size_t pages = 0, slots = 0, jet3 = 0;
   for (const auto& sp : userDataPages()) {
     SCOPED_TRACE(sp.where);
     const auto& L = layoutOf(sp.bytes);
@@ -60,10 +60,12 @@ TEST(DataPageRoundTrip, RebuildingEachPageFromItsRowsGivesTheStoredPage) {
     EXPECT_EQ(roundtrip::firstDifference(ByteSpan(sp.bytes).subspan(low), ByteSpan(built).subspan(low)), "");
     EXPECT_EQ(jet::format::le16(sp.bytes, 2), jet::format::computedFreeSpace(sp.bytes, L));
     ++pages;
+    if (L.jet3) ++jet3;  // 10-byte header, slots from 0x0A
     slots += info.slots.size();
   }
   EXPECT_GT(pages, 20u);
   EXPECT_GT(slots, 500u);
+  EXPECT_GT(jet3, 20u);
 }
 
 TEST(DataPageRoundTrip, DeletingARowKeepsTheOthersAndTheFreeSpaceExact) {

@@ -52,7 +52,7 @@ bool hasUndefinedCodePageByte(jet::Database& db, const jet::format::TableDef& de
 TEST(IndexKeyRoundTrip, EveryStoredKeyIsTheKeyOfItsRow) {
   REQUIRE_FIXTURES();
   std::map<int, size_t> matchedByType;  // column type -> entries matched holding it
-  size_t matched = 0, skipped = 0, lossy = 0;
+  size_t matched = 0, skipped = 0, lossy = 0, jet3 = 0;
   for (auto& f : roundtrip::openAllFixtures()) {
     auto& db = *f.db;
     for (const auto& t : roundtrip::localTables(db)) {
@@ -90,6 +90,7 @@ TEST(IndexKeyRoundTrip, EveryStoredKeyIsTheKeyOfItsRow) {
                                                                     << at.page;
           EXPECT_EQ(jet::format::indexEntry(key, at), e);
           ++matched;
+          if (db.layout().jet3) ++jet3;  // General 97 text keys among them
           for (const auto& ic : index.columns)
             for (const auto& c : def->columns)
               if (c.id == ic.columnId) ++matchedByType[c.rawType];
@@ -101,6 +102,7 @@ TEST(IndexKeyRoundTrip, EveryStoredKeyIsTheKeyOfItsRow) {
   for (auto [type, n] : matchedByType) summary += " type " + std::to_string(type) + ": " + std::to_string(n);
   std::printf("entries compared %zu, skipped %zu, lossy Jet3 text %zu;%s\n", matched, skipped, lossy, summary.c_str());
   EXPECT_GT(matched, 1000u);
+  EXPECT_GT(jet3, 500u);
 }
 
 TEST(IndexKey, NumbersOrderAsUnsignedBytes) {

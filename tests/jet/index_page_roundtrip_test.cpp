@@ -37,7 +37,7 @@ std::set<uint32_t> treePages(jet::Database& db, uint32_t root) {
 
 TEST(IndexPageRoundTrip, EveryIndexPageReEncodesToItsStoredBytes) {
   REQUIRE_FIXTURES();
-  size_t pages = 0, nodes = 0, compressed = 0, multiLevel = 0;
+  size_t pages = 0, nodes = 0, compressed = 0, multiLevel = 0, jet3 = 0;
   for (auto& f : roundtrip::openAllFixtures()) {
     const auto& L = f.db->layout();
     for (const auto& t : roundtrip::localTables(*f.db)) {
@@ -57,6 +57,7 @@ TEST(IndexPageRoundTrip, EveryIndexPageReEncodesToItsStoredBytes) {
           EXPECT_EQ(roundtrip::firstDifference(stored.first(end), ByteSpan(encoded).first(end)), "");
           for (size_t k = end; k < encoded.size(); ++k) ASSERT_EQ(encoded[k], 0) << k;
           ++pages;
+          if (L.jet3) ++jet3;  // one-byte prefix length, entries from 0xF8
           if (p.type == jet::format::kPageIndexNode) ++nodes;
           if (p.level > 1) ++multiLevel;
           if (jet::format::indexSharedPrefix(p, L) > 0) ++compressed;
@@ -66,6 +67,7 @@ TEST(IndexPageRoundTrip, EveryIndexPageReEncodesToItsStoredBytes) {
   }
   EXPECT_GT(pages, 100u);
   EXPECT_GT(nodes, 0u);
+  EXPECT_GT(jet3, 50u);
   EXPECT_GE(compressed, 3u);  // the nearly full leaves of testIndexCodesV1997.mdb
   std::printf("index pages %zu, nodes %zu, with a shared prefix %zu, above level 1 %zu\n", pages, nodes, compressed,
               multiLevel);

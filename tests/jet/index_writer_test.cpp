@@ -63,9 +63,13 @@ std::vector<Entry> verifiedEntries(jet::Database& db, uint32_t root) {
   return inTree;
 }
 
-std::filesystem::path writableFixture(testsupport::TempDir& dir) {
-  return dir.copyIn(testsupport::fixture("V2000/indexTestV2000.mdb"));
+std::filesystem::path writableFixture(testsupport::TempDir& dir, const char* name = "V2000/indexTestV2000.mdb") {
+  return dir.copyIn(testsupport::fixture(name));
 }
+
+// A Jet4 file and an Access 97 one (2 KB index pages, a one-byte prefix length, General 97
+// text keys in the catalog's ParentId+Name index).
+const char* const kIndexedFiles[] = {"V2000/indexTestV2000.mdb", "V1997/testIndexCodesV1997.mdb"};
 
 constexpr uint32_t kObjectsTdef = 2;  // MSysObjects
 
@@ -84,71 +88,77 @@ size_t idIndex(jet::Database& db) {
 
 TEST(IndexWriter, RemovingAndReinsertingEveryEntryGivesTheSameIndex) {
   REQUIRE_FIXTURES();
-  testsupport::TempDir dir;
-  auto path = writableFixture(dir);
-  std::vector<std::vector<Entry>> before;
-  {
+  for (const char* name : kIndexedFiles) {
+    SCOPED_TRACE(name);
+    testsupport::TempDir dir;
+    auto path = writableFixture(dir, name);
+    std::vector<std::vector<Entry>> before;
+    {
+      auto db = jet::Database::open(path, {});
+      auto def = db->tableDef(kObjectsTdef);
+      for (size_t i = 0; i < def->realIndexes.size(); ++i) before.push_back(verifiedEntries(*db, def->realIndexes[i].rootPage));
+      std::mt19937 random(7);
+      db->writeStatement(true, [&] {
+        for (size_t i = 0; i < before.size(); ++i) {
+          for (const auto& e : before[i]) jet::removeIndexEntry(*db, kObjectsTdef, i, e);
+          EXPECT_TRUE(load(*db, def->realIndexes[i].rootPage).entries.empty());
+          auto shuffled = before[i];
+          std::shuffle(shuffled.begin(), shuffled.end(), random);
+          for (const auto& e : shuffled) jet::insertIndexEntry(*db, kObjectsTdef, i, e);
+          EXPECT_THROW(jet::insertIndexEntry(*db, kObjectsTdef, i, shuffled.front()), jet::Error);
+        }
+      });
+    }
     auto db = jet::Database::open(path, {});
     auto def = db->tableDef(kObjectsTdef);
-    for (size_t i = 0; i < def->realIndexes.size(); ++i) before.push_back(verifiedEntries(*db, def->realIndexes[i].rootPage));
-    std::mt19937 random(7);
-    db->writeStatement(true, [&] {
-      for (size_t i = 0; i < before.size(); ++i) {
-        for (const auto& e : before[i]) jet::removeIndexEntry(*db, kObjectsTdef, i, e);
-        EXPECT_TRUE(load(*db, def->realIndexes[i].rootPage).entries.empty());
-        auto shuffled = before[i];
-        std::shuffle(shuffled.begin(), shuffled.end(), random);
-        for (const auto& e : shuffled) jet::insertIndexEntry(*db, kObjectsTdef, i, e);
-        EXPECT_THROW(jet::insertIndexEntry(*db, kObjectsTdef, i, shuffled.front()), jet::Error);
-      }
-    });
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(verifiedEntries(*db, def->realIndexes[i].rootPage), before[i]);
+    auto findings = jet::check::checkDatabase(*db);
+    EXPECT_TRUE(findings.empty()) << findings.size() << " findings";
   }
-  auto db = jet::Database::open(path, {});
-  auto def = db->tableDef(kObjectsTdef);
-  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(verifiedEntries(*db, def->realIndexes[i].rootPage), before[i]);
-  auto findings = jet::check::checkDatabase(*db);
-  EXPECT_TRUE(findings.empty()) << findings.size() << " findings";
 }
 
 TEST(IndexWriter, ThousandsOfEntriesSplitLeavesAndTheRoot) {
   REQUIRE_FIXTURES();
-  testsupport::TempDir dir;
-  auto path = writableFixture(dir);
-  std::vector<Entry> expected;
-  uint32_t root = 0;
-  size_t index = 0;
-  const size_t count = 6000;
-  {
-    auto db = jet::Database::open(path, {});
-    index = idIndex(*db);
-    root = db->tableDef(kObjectsTdef)->realIndexes[index].rootPage;
-    expected = verifiedEntries(*db, root);
-    std::vector<Entry> added;
-    for (size_t k = 0; k < count; ++k) {
-      // Ids in a scattered order so that splits happen everywhere, pointers made up.
-      int32_t id = static_cast<int32_t>((k * 7919) % count) - 3000;
-      jet::format::RowPointer at{static_cast<uint32_t>(0x100000 + k / 200), static_cast<uint8_t>(k % 200)};
-      added.push_back(jet::format::indexEntry({jet::format::longKey(id, false)}, at));
+  for (const char* name : kIndexedFiles) {
+    SCOPED_TRACE(name);
+    testsupport::TempDir dir;
+    auto path = writableFixture(dir, name);
+    std::vector<Entry> expected;
+    uint32_t root = 0;
+    size_t index = 0;
+    const size_t count = 6000;
+    {
+      auto db = jet::Database::open(path, {});
+      index = idIndex(*db);
+      root = db->tableDef(kObjectsTdef)->realIndexes[index].rootPage;
+      expected = verifiedEntries(*db, root);
+      std::vector<Entry> added;
+      for (size_t k = 0; k < count; ++k) {
+        // Ids in a scattered order so that splits happen everywhere, pointers made up.
+        int32_t id = static_cast<int32_t>((k * 7919) % count) - 3000;
+        jet::format::RowPointer at{static_cast<uint32_t>(0x100000 + k / 200), static_cast<uint8_t>(k % 200)};
+        added.push_back(jet::format::indexEntry({jet::format::longKey(id, false)}, at));
+      }
+      // A run of ascending largest keys exercises the start-a-new-right-page split too.
+      for (size_t k = 0; k < 1000; ++k)
+        added.push_back(jet::format::indexEntry({jet::format::longKey(0x40000000 + static_cast<int32_t>(k), false)},
+                                                jet::format::RowPointer{0x200000, 1}));
+      uint32_t pagesBefore = db->pager().pageCount();
+      db->writeStatement(true, [&] {
+        for (const auto& e : added) jet::insertIndexEntry(*db, kObjectsTdef, index, e);
+      });
+      expected.insert(expected.end(), added.begin(), added.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(verifiedEntries(*db, root), expected);
+      IndexPage top = load(*db, root);
+      EXPECT_EQ(top.type, jet::format::kPageIndexNode);
+      EXPECT_GE(top.level, 1);
+      EXPECT_GT(db->pager().pageCount(), pagesBefore);
     }
-    // A run of ascending largest keys exercises the start-a-new-right-page split too.
-    for (size_t k = 0; k < 1000; ++k)
-      added.push_back(jet::format::indexEntry({jet::format::longKey(0x40000000 + static_cast<int32_t>(k), false)},
-                                              jet::format::RowPointer{0x200000, 1}));
-    uint32_t pagesBefore = db->pager().pageCount();
-    db->writeStatement(true, [&] {
-      for (const auto& e : added) jet::insertIndexEntry(*db, kObjectsTdef, index, e);
-    });
-    expected.insert(expected.end(), added.begin(), added.end());
-    std::sort(expected.begin(), expected.end());
+    auto db = jet::Database::open(path, {});
+    EXPECT_EQ(db->tableDef(kObjectsTdef)->realIndexes[index].rootPage, root);
     EXPECT_EQ(verifiedEntries(*db, root), expected);
-    IndexPage top = load(*db, root);
-    EXPECT_EQ(top.type, jet::format::kPageIndexNode);
-    EXPECT_GE(top.level, 1);
-    EXPECT_GT(db->pager().pageCount(), pagesBefore);
   }
-  auto db = jet::Database::open(path, {});
-  EXPECT_EQ(db->tableDef(kObjectsTdef)->realIndexes[index].rootPage, root);
-  EXPECT_EQ(verifiedEntries(*db, root), expected);
 }
 
 TEST(IndexWriter, UniqueCountGrowsByOne) {

@@ -32,7 +32,7 @@ std::vector<RowValue> inputsOf(const jet::format::TableDef& def, const jet::form
 
 TEST(RowRoundTrip, EveryLiveRowReEncodesToItsStoredBytes) {
   REQUIRE_FIXTURES();
-  size_t rows = 0, shortRows = 0, quirk = 0;
+  size_t rows = 0, shortRows = 0, quirk = 0, jet3 = 0, jumped = 0;
   std::map<std::string, size_t> mismatches;
   for (auto& f : roundtrip::openAllFixtures()) {
     for (const auto* e : f.db->catalog().userTables()) {
@@ -77,6 +77,10 @@ TEST(RowRoundTrip, EveryLiveRowReEncodesToItsStoredBytes) {
         }
         if (!diff.empty()) ++mismatches[f.name + " " + jet::format::toUtf8(e->name) + ": " + diff];
         ++rows;
+        if (f.db->layout().jet3) {
+          ++jet3;
+          if (stored.size() > 256) ++jumped;  // the row carries a jump table
+        }
       }
     }
   }
@@ -100,6 +104,8 @@ TEST(RowRoundTrip, EveryLiveRowReEncodesToItsStoredBytes) {
   }
   EXPECT_LE(known * 100, rows);  // stays a rare exception
   EXPECT_GT(rows, 1000u);
+  EXPECT_GT(jet3, 200u);
+  std::cout << jet3 << " Access 97 rows, " << jumped << " of them past byte 256\n";
   std::cout << rows << " rows, " << shortRows << " older than an ADD COLUMN, " << quirk << " Yes/No-only quirk rows\n";
 }
 

@@ -19,7 +19,7 @@ std::vector<uint32_t> chainOf(jet::Database& db, uint32_t first) {
 
 TEST(TableDefRoundTrip, EveryTableReEncodesToItsStoredDefinition) {
   REQUIRE_FIXTURES();
-  size_t tables = 0, withIndexes = 0, withLongValues = 0, chained = 0;
+  size_t tables = 0, withIndexes = 0, withLongValues = 0, chained = 0, jet3 = 0, jet3Indexed = 0;
   for (auto& f : roundtrip::openAllFixtures()) {
     for (const auto& t : roundtrip::localTables(*f.db)) {
       SCOPED_TRACE(roundtrip::where(f, t));
@@ -36,6 +36,10 @@ TEST(TableDefRoundTrip, EveryTableReEncodesToItsStoredDefinition) {
       EXPECT_EQ(encoded[0], stored[0]);
       EXPECT_EQ(encoded[1], stored[1]);
       ++tables;
+      if (f.db->layout().jet3) {
+        ++jet3;
+        if (!def.realIndexes.empty()) ++jet3Indexed;
+      }
       if (!def.realIndexes.empty()) ++withIndexes;
       if (!def.longValueMaps.empty()) ++withLongValues;
       if (chainOf(*f.db, t.tdefPage).size() > 1) ++chained;
@@ -46,6 +50,9 @@ TEST(TableDefRoundTrip, EveryTableReEncodesToItsStoredDefinition) {
   EXPECT_GT(withIndexes, 20u);
   EXPECT_GT(withLongValues, 5u);
   EXPECT_GT(chained, 0u);
+  // Access 97 definitions (18-byte descriptors, 39- and 20-byte index blocks) too.
+  EXPECT_GT(jet3, 30u);
+  EXPECT_GT(jet3Indexed, 20u);
 }
 
 TEST(TableDefRoundTrip, LayingTheDefinitionOverItsChainGivesTheStoredPages) {

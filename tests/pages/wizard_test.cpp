@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "jet/check/integrity.h"
 #include "pages/harness.h"
 #include "qt_support/qt_main.h"
 #include "shell/splash.h"
@@ -107,6 +108,25 @@ class WizardTest : public QObject {
     QCOMPARE(w.KeyFieldList, std::string("`City`, `Name`"));
     QVERIFY(h.reports().empty());
     QCOMPARE(h.ends, 0);
+  }
+
+  // The same job on a copy of a file Access 97 made: the run writes the new table in the
+  // Access 97 format, and the file checks clean.
+  void wholeJobOnAnAccessNinetySevenFile() {
+    const std::filesystem::path fixture = QUORVANE_SOURCE_DIR "/../shared/fixtures/V1997/test.mdb";
+    if (!std::filesystem::exists(fixture)) QSKIP("the shared fixtures are not present (../shared/fixtures)");
+    Harness h;
+    const auto file = h.data("test97.mdb");
+    std::filesystem::copy_file(fixture, file);
+    const auto source = queryRows(file, "SELECT [A], [B], [C] FROM [Table1]");
+    auto& f4 = openResultPage(h, file, QStringLiteral("Table1"), {QStringLiteral("A")});
+    QCOMPARE(f4.Text1->text(), QStringLiteral("Table12"));
+    QTest::mouseClick(f4.PushButton4, Qt::LeftButton);
+    QCOMPARE(h.plain(), std::vector<std::string>{"Done."});
+    QVERIFY(h.reports().empty());
+    QCOMPARE(queryRows(file, "SELECT [A], [B], [C] FROM [Table12]"), source);  // no two rows share A
+    auto db = jet::Database::open(file, {});
+    QCOMPARE(jet::check::checkDatabase(*db).size(), size_t{0});
   }
 
   void restartWithTheSavedDatabaseGoesStraightToTheTablePage() {

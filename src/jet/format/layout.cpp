@@ -65,6 +65,9 @@ Layout makeJet3() {
   l.dataFirstSlot = 0x0A;
 
   l.rowCountSize = 1;
+  l.maxRowSize = 2012;
+  l.textUnitBytes = 1;
+  l.longValueChunk = 2032;
   l.inlineMapSize = 133;
 
   l.idxPrevPage = 0x08;

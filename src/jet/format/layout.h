@@ -83,6 +83,8 @@ struct Layout {
 
   // Rows.
   uint32_t rowCountSize = 2;   // column count at the row start, variable offsets, variable count
+  uint32_t maxRowSize = 4060;  // the longest row Access stores (Jet3 2012)
+  uint32_t textUnitBytes = 2;  // stored bytes per character that a Text length counts (Jet3: 1)
 
   // Usage maps.
   uint32_t inlineMapSize = 69;  // bytes of a new inline map record (1 + 4 + bitmap)
@@ -99,6 +101,9 @@ struct Layout {
 
   // Long values.
   uint32_t maxInlineLongValue = 64;
+  // Data bytes of one LVAL row: a single-row value at most, a chain row after its 4-byte
+  // next pointer. Jet3 chain rows fill a 2 KB page (2036 bytes: free 0; V1997/test.mdb).
+  uint32_t longValueChunk = 4072;
 };
 
 const Layout& layoutFor(FileVersion v);

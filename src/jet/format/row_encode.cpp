@@ -185,7 +185,7 @@ std::vector<uint8_t> encodeValue(const ColumnDef& c, const Value& v, const Layou
     }
     case ColumnType::Text: {
       const auto& s = need<std::u16string>(v);
-      if (L.jet3) return encodeCodePageText(s, codePage);
+      if (L.jet3) return encodeCodePageTextOrThrow(s, codePage);
       return encodeUtf16Text(s, (c.extraFlags & kExtraCompressedUnicode) != 0);
     }
     case ColumnType::DateTimeExt: {

@@ -28,7 +28,7 @@ class Writer {
     return std::span<uint8_t>(out_).subspan(at, n);
   }
   void name(std::u16string_view text, const Layout& L, uint16_t codePage) {
-    std::vector<uint8_t> bytes = L.jet3 ? encodeCodePageText(text, codePage) : encodeUtf16Text(text, false);
+    std::vector<uint8_t> bytes = L.jet3 ? encodeCodePageTextOrThrow(text, codePage) : encodeUtf16Text(text, false);
     size_t limit = L.nameLengthSize == 2 ? 0xFFFFu : 0xFFu;
     if (bytes.size() > limit) throw std::invalid_argument("a name is too long for a table definition");
     auto len = grow(L.nameLengthSize);

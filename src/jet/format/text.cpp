@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
+#include <stdexcept>
 
 namespace jet::format {
 
@@ -121,20 +123,90 @@ std::vector<uint8_t> encodeUtf16Text(std::u16string_view text, bool compress) {
   return out;
 }
 
-std::vector<uint8_t> encodeCodePageText(std::u16string_view text, uint16_t /*codePage*/) {
+namespace {
+
+// The Windows-1252 byte of a UTF-16 unit, if it has one.
+std::optional<uint8_t> cp1252Byte(char16_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<uint8_t>(c);
+  if (c == 0xFFFD) return std::nullopt;
+  for (size_t i = 0; i < kCp1252High.size(); ++i)
+    if (kCp1252High[i] == c) return static_cast<uint8_t>(0x80 + i);
+  return std::nullopt;
+}
+
+// Other code pages through iconv, one unit at a time so that the unit with no byte is known.
+// Surrogates (which no single-byte code page holds) and unknown code pages fail.
+std::optional<std::vector<uint8_t>> viaIconvExactly(std::u16string_view text, uint16_t codePage, char16_t* unheld) {
+  std::string name = "CP" + std::to_string(codePage);
+  iconv_t cd = iconv_open(name.c_str(), "UTF-16LE");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    if (unheld) *unheld = text.empty() ? u'?' : text.front();
+    return std::nullopt;
+  }
   std::vector<uint8_t> out;
   out.reserve(text.size());
   for (char16_t c : text) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      out.push_back(static_cast<uint8_t>(c));
-      continue;
+    char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    char buf[8];
+    char* inPtr = in;
+    char* outPtr = buf;
+    size_t inLeft = 2, outLeft = sizeof buf;
+    bool ok = c < 0xD800 || c > 0xDFFF;
+    ok = ok && iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && outLeft == sizeof buf - 1;
+    if (!ok) {
+      iconv_close(cd);
+      if (unheld) *unheld = c;
+      return std::nullopt;
     }
-    uint8_t b = '?';
-    for (size_t i = 0; i < kCp1252High.size(); ++i)
-      if (kCp1252High[i] == c && c != 0xFFFD) b = static_cast<uint8_t>(0x80 + i);
-    out.push_back(b);
+    out.push_back(static_cast<uint8_t>(buf[0]));
+  }
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodeCodePageText(std::u16string_view text, uint16_t codePage) {
+  std::vector<uint8_t> out;
+  out.reserve(text.size());
+  if (codePage != 1252 && codePage != 0) {
+    if (auto whole = viaIconvExactly(text, codePage, nullptr)) return std::move(*whole);
+    for (char16_t c : text) {
+      auto one = viaIconvExactly(std::u16string_view(&c, 1), codePage, nullptr);
+      out.push_back(one ? one->front() : static_cast<uint8_t>('?'));
+    }
+    return out;
+  }
+  for (char16_t c : text) out.push_back(cp1252Byte(c).value_or('?'));
+  return out;
+}
+
+std::optional<std::vector<uint8_t>> encodeCodePageTextExactly(std::u16string_view text, uint16_t codePage,
+                                                              char16_t* unheld) {
+  if (codePage != 1252 && codePage != 0) return viaIconvExactly(text, codePage, unheld);
+  std::vector<uint8_t> out;
+  out.reserve(text.size());
+  for (char16_t c : text) {
+    auto b = cp1252Byte(c);
+    if (!b) {
+      if (unheld) *unheld = c;
+      return std::nullopt;
+    }
+    out.push_back(*b);
   }
   return out;
+}
+
+std::vector<uint8_t> encodeCodePageTextOrThrow(std::u16string_view text, uint16_t codePage) {
+  char16_t unheld = 0;
+  auto bytes = encodeCodePageTextExactly(text, codePage, &unheld);
+  if (bytes) return std::move(*bytes);
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(unheld));
+  throw std::invalid_argument("the character '" + toUtf8(std::u16string(1, unheld)) + "' (U+" + hex +
+                              ") has no byte in the database's code page " +
+                              std::to_string(codePage == 0 ? 1252 : codePage) +
+                              ", which Access 97 files store text in");
 }
 
 std::string toUtf8(std::u16string_view s) {

@@ -116,7 +116,9 @@ long selectInto(Database& db, const Select& s) {
             copyStoredCell(db, cursor.row(), def->columns[cols[k]], target, *targetDef, targetDef->columns[k], cells[k]);
           format::encodeRowInto(*targetDef, cells, L, row);
         }
-        if (row.size() > 4060) throw Error(ErrorKind::InvalidArgument, "The record is too large (more than 4060 bytes).");
+        if (row.size() > L.maxRowSize)
+          throw Error(ErrorKind::InvalidArgument,
+                      "The record is too large (more than " + std::to_string(L.maxRowSize) + " bytes).");
         filler.add(row);
         ++rows;
       }

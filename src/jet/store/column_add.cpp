@@ -156,7 +156,7 @@ void addColumn(Database& db, std::u16string_view table, const NewColumn& column,
       auto number = static_cast<uint32_t>(static_cast<int32_t>(next));
       next += step;
       if (withNumber(row, number, bytes)) {
-        if (bytes.size() > 4060) throw Error(ErrorKind::InvalidArgument, "A record became too large for a page.");
+        if (bytes.size() > L.maxRowSize) throw Error(ErrorKind::InvalidArgument, "A record became too large for a page.");
         filler.add(bytes);
         ++rows;
         continue;
@@ -177,7 +177,7 @@ void addColumn(Database& db, std::u16string_view table, const NewColumn& column,
       cells.back().bytes = {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8),
                             static_cast<uint8_t>(number >> 16), static_cast<uint8_t>(number >> 24)};
       format::encodeRowInto(def, cells, L, bytes);
-      if (bytes.size() > 4060) throw Error(ErrorKind::InvalidArgument, "A record became too large for a page.");
+      if (bytes.size() > L.maxRowSize) throw Error(ErrorKind::InvalidArgument, "A record became too large for a page.");
       filler.add(bytes);
       ++rows;
     }

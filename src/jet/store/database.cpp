@@ -86,9 +86,6 @@ Database::~Database() {
 
 void Database::beginWrite() {
   if (!lock_) {
-    if (layout_->jet3)
-      throw Error(ErrorKind::ReadOnly,
-                  "Access 97 files are read-only here: this program reads them but does not change them.");
     auto lock = std::make_unique<io::LockFile>(io::LockFile::acquire(path_));
     pager_->replaceFile(io::File::open(path_, io::File::Mode::ReadWrite));
     lock_ = std::move(lock);

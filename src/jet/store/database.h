@@ -53,7 +53,7 @@ class Database {
   // Writing. A write statement runs `change` inside a pager statement: either all of its
   // page changes stay or, when it throws, none do. The first write reopens the file for
   // writing and takes the writer lock (Locked when another program writes it; ReadOnly for
-  // a read-only file and for Access 97 files, which this engine does not write). A
+  // a read-only file). A
   // statement that changes the catalog, or that brings the dirty pages over budget, is
   // followed by a checkpoint; so is the destruction of the Database.
   template <typename F>

@@ -16,8 +16,6 @@ namespace jet {
 
 namespace {
 
-constexpr size_t kInlineMax = 64;
-constexpr size_t kChunkData = 4072;  // a chain row: 4-byte pointer + up to 4072 bytes
 constexpr uint32_t kLvalOwner = 0x4C41564Cu;  // the bytes "LVAL" where data pages name their table
 
 const format::LongValueMaps& mapsOf(const format::TableDef& def, const format::ColumnDef& c) {
@@ -54,17 +52,19 @@ std::vector<uint8_t> writeLongValue(Database& db, uint32_t, const format::TableD
   if (data.size() >= (1u << 30)) throw Error(ErrorKind::InvalidArgument, "A Memo/OLE value is too large.");
   auto length = static_cast<uint32_t>(data.size());
   using Kind = format::LongValueRef::Kind;
-  if (data.size() <= kInlineMax) return format::encodeLongValueRef(length, Kind::Inline, {}, data);
+  const auto& L = db.layout();
+  if (data.size() <= L.maxInlineLongValue) return format::encodeLongValueRef(length, Kind::Inline, {}, data);
   const auto& maps = mapsOf(def, c);
-  if (data.size() <= kChunkData) {
+  const size_t chunk = L.longValueChunk;  // a chain row: the 4-byte next pointer, then this much
+  if (data.size() <= chunk) {
     return format::encodeLongValueRef(length, Kind::SingleRow, placeRow(db, maps, data));
   }
   // A chain: write the last chunk first so each row can point to the one after it.
   std::vector<size_t> starts;
-  for (size_t s = 0; s < data.size(); s += kChunkData) starts.push_back(s);
+  for (size_t s = 0; s < data.size(); s += chunk) starts.push_back(s);
   format::RowPointer next{};
   for (size_t k = starts.size(); k-- > 0;) {
-    size_t end = std::min(data.size(), starts[k] + kChunkData);
+    size_t end = std::min(data.size(), starts[k] + chunk);
     std::vector<uint8_t> row(4, 0);
     row[0] = next.row;
     format::put24(row, 1, next.page);

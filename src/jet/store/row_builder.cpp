@@ -36,7 +36,8 @@ std::vector<uint8_t> buildRow(Database& db, uint32_t tdefPage, const format::Tab
         if (c.type() == ColumnType::Memo) {
           auto text = std::get_if<std::u16string>(&v);
           if (!text) misfit(c, "a Memo field holds text");
-          data = format::encodeUtf16Text(*text, (c.extraFlags & format::kExtraCompressedUnicode) != 0);
+          data = L.jet3 ? format::encodeCodePageTextOrThrow(*text, db.codePage())
+                        : format::encodeUtf16Text(*text, (c.extraFlags & format::kExtraCompressedUnicode) != 0);
         } else {
           auto bytes = std::get_if<Bytes>(&v);
           if (!bytes) misfit(c, "an OLE Object field holds bytes");
@@ -47,7 +48,7 @@ std::vector<uint8_t> buildRow(Database& db, uint32_t tdefPage, const format::Tab
         cells[i].bytes = format::encodeValue(c, v, L, db.codePage());
         if (c.type() == ColumnType::Text && c.length > 0) {
           auto text = std::get_if<std::u16string>(&v);
-          if (text && text->size() * 2 > c.length) misfit(c, "the text is longer than the field allows");
+          if (text && text->size() * L.textUnitBytes > c.length) misfit(c, "the text is longer than the field allows");
         }
       }
     } catch (const std::invalid_argument& e) {
@@ -56,7 +57,9 @@ std::vector<uint8_t> buildRow(Database& db, uint32_t tdefPage, const format::Tab
   }
   try {
     auto row = format::encodeRow(def, cells, L);
-    if (row.size() > 4060) throw Error(ErrorKind::InvalidArgument, "The record is too large (more than 4060 bytes).");
+    if (row.size() > L.maxRowSize)
+      throw Error(ErrorKind::InvalidArgument,
+                  "The record is too large (more than " + std::to_string(L.maxRowSize) + " bytes).");
     return row;
   } catch (const std::invalid_argument& e) {
     throw Error(ErrorKind::InvalidArgument, std::string("The record cannot be stored: ") + e.what() + ".");

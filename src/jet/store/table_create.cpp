@@ -1,6 +1,7 @@
 #include "jet/store/table_create.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "jet/format/data_page_build.h"
 #include "jet/format/table_def_encode.h"
@@ -22,6 +23,18 @@ constexpr size_t kMaxColumns = 255;
 bool isVariable(ColumnType t) {
   return t == ColumnType::Text || t == ColumnType::Binary || t == ColumnType::Memo || t == ColumnType::Ole ||
          t == ColumnType::DateTimeExt;
+}
+
+// Access 97 stores names in the database's code page: a name it cannot hold is refused
+// before anything is written.
+void checkNameHeld(Database& db, std::u16string_view name, const char* what) {
+  if (!db.layout().jet3) return;
+  try {
+    format::encodeCodePageTextOrThrow(name, db.codePage());
+  } catch (const std::invalid_argument& e) {
+    throw Error(ErrorKind::InvalidArgument, std::string("The ") + what + " name '" + format::toUtf8(name) +
+                                                "' cannot be stored: " + e.what() + ".");
+  }
 }
 
 }  // namespace
@@ -79,7 +92,7 @@ NewColumn copyOfColumn(Database& db, uint32_t sourceTdef, const format::ColumnDe
   c.hyperlink = (s.flags & format::kColHyperlink) != 0;
   if (s.calculated()) {
     // The descriptor's length counts the calculated wrapper; text gets the longest Text.
-    c.length = c.type == ColumnType::Text ? uint16_t{510} : fixedSizeOf(c.type);
+    c.length = c.type == ColumnType::Text ? static_cast<uint16_t>(255 * db.layout().textUnitBytes) : fixedSizeOf(c.type);
     c.compressedUnicode = true;
     if (c.type == ColumnType::Numeric) {
       c.precision = format::kCalculatedDecimalPrecision;
@@ -108,6 +121,7 @@ format::TableDef newTableDef(Database& db, const std::vector<NewColumn>& columns
   if (columns.size() > kMaxColumns) throw Error(ErrorKind::InvalidArgument, "A table can have at most 255 fields.");
   for (size_t i = 0; i < columns.size(); ++i) {
     checkObjectName(columns[i].name, "field");
+    checkNameHeld(db, columns[i].name, "field");
     for (size_t j = 0; j < i; ++j)
       if (namesEqual(columns[i].name, columns[j].name))
         throw Error(ErrorKind::InvalidArgument, "The field name '" + format::toUtf8(columns[i].name) + "' is used twice.");
@@ -128,6 +142,10 @@ format::TableDef newTableDef(Database& db, const std::vector<NewColumn>& columns
     c.descriptorIndex = static_cast<uint16_t>(i);
     c.collation.langId = header.collation.langId;
     c.collation.sortId = header.collation.sortId;
+    // Access 97 writes the code page and the LE16 1 of unknown meaning on every column
+    // (V1997/test.mdb); later layouts have no such fields and skip them.
+    c.codePage = db.codePage();
+    c.unknown = 1;
     bool text = n.type == ColumnType::Text || n.type == ColumnType::Memo;
     c.collation.version = text ? header.collation.version : 0;
     if (n.type == ColumnType::Numeric) {
@@ -138,7 +156,8 @@ format::TableDef newTableDef(Database& db, const std::vector<NewColumn>& columns
       c.flags = format::kColUpdatable;
       c.varSlot = varSlot++;
       c.length = (n.type == ColumnType::Memo || n.type == ColumnType::Ole) ? 0 : n.length;
-      if (n.type == ColumnType::Text && (c.length == 0 || c.length > 510)) c.length = 510;
+      const uint16_t longestText = static_cast<uint16_t>(255 * db.layout().textUnitBytes);
+      if (n.type == ColumnType::Text && (c.length == 0 || c.length > longestText)) c.length = longestText;
       if (n.type == ColumnType::Binary && (c.length == 0 || c.length > 510)) c.length = 510;
       if (n.type == ColumnType::DateTimeExt) c.length = 42;
       if (text && n.compressedUnicode) c.extraFlags = format::kExtraCompressedUnicode;
@@ -166,6 +185,7 @@ format::TableDef newTableDef(Database& db, const std::vector<NewColumn>& columns
 
 uint32_t createTable(Database& db, std::u16string_view name, const std::vector<NewColumn>& columns) {
   checkObjectName(name, "table");
+  checkNameHeld(db, name, "table");
   if (db.catalog().findTable(name))
     throw Error(ErrorKind::TableExists, "Table '" + format::toUtf8(name) + "' already exists.");
   const auto& L = db.layout();
