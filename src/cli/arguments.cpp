@@ -89,6 +89,16 @@ std::optional<int> parseArguments(int argc, const char* const* argv, Args& a) {
                          "$ quorvane-cli create -- -new.accdb\n");
   fileArgument(create, a, "the new file, ending in .mdb or .accdb");
 
+  auto* compact = command(app, "compact",
+                          "give the file's free pages back: move the rows of tables without indexes down into free "
+                          "pages and cut the free pages off the end of the file; every object reads as before. "
+                          "Table definitions, indexes and long values stay where they are. Refused when check "
+                          "finds a problem. Prints the size before and after",
+                          "Compact a database that is encrypted with a password:\n"
+                          "$ quorvane-cli compact shop.accdb --password=secret\n");
+  fileArgument(compact, a);
+  passwordOption(compact, a);
+
   auto* dedupe = command(app, "dedupe",
                          "the wizard's \"Start Creating\" without windows: copy table T to a scratch table, walk "
                          "it in identifier order deleting every row whose F1,F2,... values (compared as text, "

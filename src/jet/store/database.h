@@ -1,10 +1,12 @@
 // An open Access database file: header, pager and catalog. One Database per file per
 // process; connections share it (see openShared).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -58,7 +60,8 @@ class Database {
   // followed by a checkpoint; so is the destruction of the Database.
   template <typename F>
   void writeStatement(bool changesCatalog, F&& change);
-  // Makes every change so far durable (a no-op when nothing changed).
+  // Makes every change so far durable (a no-op when nothing changed). Every checkpoint is
+  // followed by cutting the free pages at the end of the file (free_tail.h).
   void checkpoint();
   bool writing() const { return lock_ != nullptr; }
   // Value-to-row maps for deletes by value (see value_lookup.h).
@@ -74,6 +77,15 @@ class Database {
   uint32_t freeScanStart() const { return freeScanStart_; }
   void setFreeScanStart(uint32_t page) { freeScanStart_ = page; }
   bool releasedByUs(uint32_t page) const { return page < released_.size() && released_[page]; }
+  // The definitions of the tables this process created: nothing but the catalog and the
+  // permission rows refers to them yet (compaction.h).
+  const std::set<uint32_t>& tablesCreatedHere() const { return createdHere_; }
+  void noteCreatedTable(uint32_t tdefPage) { createdHere_.insert(tdefPage); }
+  // After the file was cut to `pages` pages.
+  void forgetPagesFrom(uint32_t pages) {
+    if (released_.size() > pages) released_.resize(pages);
+    freeScanStart_ = std::min(freeScanStart_, pages);
+  }
   void noteReleased(uint32_t page) {
     if (page >= released_.size()) released_.resize(page + 1, false);
     released_[page] = true;
@@ -92,6 +104,7 @@ class Database {
   ValueLookup lookup_;
   uint32_t freeScanStart_ = 0;
   std::vector<bool> released_;
+  std::set<uint32_t> createdHere_;
 
   void forgetAllocationState() {
     freeScanStart_ = 0;

@@ -199,6 +199,8 @@ bool looksUnused(Database& db, uint32_t n) {
 
 }  // namespace
 
+bool holdsNothing(Database& db, uint32_t n) { return looksUnused(db, n); }
+
 bool isFree(Database& db, uint32_t n) {
   auto page = db.pager().read(kMapPage);
   return bitAt(db, *page, locate(db, *page), n);
@@ -232,6 +234,13 @@ uint32_t allocatePage(Database& db) {
   db.setFreeScanStart(count);
   current.reset();
   return appendPage(db);
+}
+
+void takePage(Database& db, uint32_t n) {
+  if (n <= kMapPage || n >= db.pager().pageCount() || !isFree(db, n))
+    throw Error(ErrorKind::InvalidArgument, "page " + std::to_string(n) + " is not free");
+  MapRow m = ensureCovers(db, n);
+  setFree(db, m, n, false);
 }
 
 void freePage(Database& db, uint32_t n) {

@@ -28,8 +28,14 @@ uint32_t allocatePage(Database& db);
 // file order).
 uint32_t appendPage(Database& db);
 void freePage(Database& db, uint32_t n);
+// Marks free page n in use (compaction.h chooses its pages itself). The caller overwrites it.
+void takePage(Database& db, uint32_t n);
 // Whether page n's bit says free (false past the bitmap's end).
 bool isFree(Database& db, uint32_t n);
+// Whether page n, marked free, holds nothing live: its type byte is that of no live
+// structure (00, 08, 09) or this process freed it itself. allocatePage reuses only such
+// pages, and only such pages are cut from the end of the file.
+bool holdsNothing(Database& db, uint32_t n);
 
 }  // namespace freemap
 }  // namespace jet
