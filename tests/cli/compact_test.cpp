@@ -138,12 +138,12 @@ TEST(Compact, ATableAboveAHoleMovesDownAndTheFileShrinks) {
     const std::string before = everything(file, password);
     auto r = compact(file, password);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.output.find(" 0 pages moved"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("(0 pages moved)"), std::string::npos) << r.output;
     EXPECT_LT(fs::file_size(file), size);
     EXPECT_EQ(findings(file, password), std::vector<std::string>{});
     EXPECT_EQ(everything(file, password), before);
     // Compacting again finds nothing left to do.
     auto again = compact(file, password);
-    EXPECT_NE(again.output.find(" 0 pages moved"), std::string::npos) << again.output;
+    EXPECT_NE(again.output.find("(0 pages moved)"), std::string::npos) << again.output;
   }
 }

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "jet/format/data_page.h"
+#include "jet/format/row.h"
+#include "jet/format/value_codec.h"
 #include "jet/store/catalog.h"
 #include "jet/store/database.h"
 #include "jet/store/free_map.h"
@@ -15,15 +19,32 @@ namespace jet {
 
 namespace {
 
+using format::RowPointer;
+
+// A page that may move, and the maps that name it: a data page is in the table's owned map
+// (and maybe its free-space map); a long-value page in one column's pair of maps.
 struct Movable {
   uint32_t page = 0;
   uint32_t tdefPage = 0;
-  bool inFreeSpaceMap = false;
+  RowPointer owned, freeSpace;  // freeSpace.page == 0: not in a free-space map
+  bool longValues = false;
 };
 
 bool isLongValuePage(format::ByteSpan page) { return std::memcmp(page.data() + 4, "LVAL", 4) == 0; }
 
-// The data pages of one table, when every one of them may move (see compaction.h).
+// The pages of a map that may be absent (pointer page 0), ascending.
+std::vector<uint32_t> pagesOf(Database& db, RowPointer map) {
+  return map.page == 0 ? std::vector<uint32_t>{} : readMap(db, map).pages;
+}
+
+bool contains(const std::vector<uint32_t>& pages, uint32_t page) {
+  return std::binary_search(pages.begin(), pages.end(), page);
+}
+
+// The pages of one table that may move (see compaction.h). Long-value pages move only when
+// every one of them is in exactly one column's map and no column is calculated (a calculated
+// Memo wraps its reference), so that the rows and chains found from the table's own rows are
+// all that name them.
 void collectTable(Database& db, uint32_t tdefPage, std::vector<Movable>& out) {
   std::shared_ptr<const format::TableDef> def;
   try {
@@ -33,11 +54,9 @@ void collectTable(Database& db, uint32_t tdefPage, std::vector<Movable>& out) {
   }
   if (!def->realIndexes.empty() || def->ownedMap.page == 0) return;
   const auto& L = db.layout();
-  auto owned = readMap(db, def->ownedMap).pages;
-  std::vector<uint32_t> freeSpace;
-  if (def->freeMap.page) freeSpace = readMap(db, def->freeMap).pages;
   std::vector<Movable> mine;
-  for (uint32_t p : owned) {
+  auto freeSpace = pagesOf(db, def->freeMap);
+  for (uint32_t p : readMap(db, def->ownedMap).pages) {
     auto ref = db.pager().read(p);
     format::ByteSpan page(*ref);
     if (page[0] != format::kPageData || isLongValuePage(page) || format::le32(page, L.dataOwner) != tdefPage)
@@ -45,44 +64,165 @@ void collectTable(Database& db, uint32_t tdefPage, std::vector<Movable>& out) {
     auto info = format::decodeDataPage(page, L);
     for (const auto& s : info.slots)
       if (s.overflow && !s.deleted) return;  // a row that points to another page by number
-    mine.push_back({p, tdefPage, std::binary_search(freeSpace.begin(), freeSpace.end(), p)});
+    mine.push_back({p, tdefPage, def->ownedMap, contains(freeSpace, p) ? def->freeMap : RowPointer{}, false});
   }
+  bool calculated = std::any_of(def->columns.begin(), def->columns.end(), [](const auto& c) { return c.calculated(); });
+  std::vector<Movable> longValues;
+  std::map<uint32_t, int> seen;
+  for (const auto& m : def->longValueMaps) {
+    if (m.owned.page == 0) continue;
+    auto lvFree = pagesOf(db, m.free);
+    for (uint32_t p : readMap(db, m.owned).pages) {
+      auto ref = db.pager().read(p);
+      if ((*ref)[0] != format::kPageData || !isLongValuePage(*ref)) calculated = true;  // not ours to judge
+      ++seen[p];
+      longValues.push_back({p, tdefPage, m.owned, contains(lvFree, p) ? m.free : RowPointer{}, true});
+    }
+  }
+  for (const auto& [p, n] : seen)
+    if (n > 1) calculated = true;
   out.insert(out.end(), mine.begin(), mine.end());
+  if (!calculated) out.insert(out.end(), longValues.begin(), longValues.end());
+}
+
+// Points every reference to a moved long-value page at its new place: the references in the
+// table's rows, and the next-row pointers of chains, found by walking each chain.
+void repointLongValues(Database& db, uint32_t tdefPage, const std::unordered_map<uint32_t, uint32_t>& moved) {
+  auto def = db.tableDef(tdefPage);
+  const auto& L = db.layout();
+  bool varTable = format::tableHasVarTable(*def);
+  auto& pager = db.pager();
+  auto newPlace = [&](uint32_t page) {
+    auto it = moved.find(page);
+    return it == moved.end() ? page : it->second;
+  };
+  auto patch = [&](uint32_t page, size_t at, uint32_t target) {
+    auto& bytes = pager.modify(page);
+    bytes[at] = static_cast<uint8_t>(target);
+    bytes[at + 1] = static_cast<uint8_t>(target >> 8);
+    bytes[at + 2] = static_cast<uint8_t>(target >> 16);
+  };
+  for (uint32_t p : readMap(db, def->ownedMap).pages) {
+    auto ref = pager.read(p);
+    format::ByteSpan page(*ref);
+    auto info = format::decodeDataPage(page, L);
+    for (size_t s = 0; s < info.slots.size(); ++s) {
+      if (info.slots[s].deleted) continue;
+      format::RowView row(format::rowBytes(page, info, s), L, varTable);
+      for (const auto& col : def->columns) {
+        if (!col.longValue()) continue;
+        auto bytes = row.columnBytes(col);
+        if (!bytes || bytes->size() < 12) continue;
+        auto lv = format::decodeLongValueRef(*bytes);
+        if (lv.kind == format::LongValueRef::Kind::Inline || lv.pointer.page == 0) continue;
+        if (uint32_t to = newPlace(lv.pointer.page); to != lv.pointer.page)
+          patch(p, static_cast<size_t>(bytes->data() - page.data()) + 5, to);
+        RowPointer at{newPlace(lv.pointer.page), lv.pointer.row};
+        for (size_t steps = 0; lv.kind == format::LongValueRef::Kind::Chain && at.page != 0; ++steps) {
+          if (steps > pager.pageCount()) damaged("a long value's chain forms a loop");
+          auto chainRef = pager.read(at.page);
+          auto chainInfo = format::decodeDataPage(*chainRef, L);
+          if (at.row >= chainInfo.slots.size()) damaged("a long value's chain names a missing row");
+          auto chainRow = format::rowBytes(*chainRef, chainInfo, at.row);
+          RowPointer next = format::rowPointer(chainRow, 0);
+          if (uint32_t to = newPlace(next.page); next.page != 0 && to != next.page)
+            patch(at.page, static_cast<size_t>(chainRow.data() - chainRef->data()) + 1, to);
+          at = RowPointer{newPlace(next.page), next.row};
+        }
+      }
+    }
+  }
+}
+
+uint32_t lowestFreeBelow(Database& db, const CompactionOptions& options, uint32_t& scan, uint32_t limit) {
+  for (; scan < limit; ++scan)
+    if (freemap::isFree(db, scan) && (options.anyFreePage || freemap::holdsNothing(db, scan))) return scan++;
+  return 0;
+}
+
+// The bitmap pages of a table's reference maps move like any page: only the map record that
+// lists them names them.
+uint32_t moveBitmapPages(Database& db, uint32_t tdefPage, const CompactionOptions& options, uint32_t& scan) {
+  auto def = db.tableDef(tdefPage);
+  std::vector<RowPointer> maps{def->ownedMap, def->freeMap};
+  for (const auto& m : def->longValueMaps) maps.push_back(m.owned), maps.push_back(m.free);
+  struct Listed {
+    uint32_t page;
+    RowPointer map;
+    size_t k;
+  };
+  std::vector<Listed> listed;
+  for (const auto& map : maps) {
+    if (map.page == 0) continue;
+    auto holder = db.pager().read(map.page);
+    auto info = format::decodeDataPage(*holder, db.layout());
+    if (map.row >= info.slots.size() || info.slots[map.row].deleted) continue;
+    auto record = decodeUsageMap(format::rowBytes(*holder, info, map.row));
+    for (size_t k = 0; k < record.bitmapPages.size(); ++k)
+      if (record.bitmapPages[k] != 0) listed.push_back({record.bitmapPages[k], map, k});
+  }
+  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.page > b.page; });
+  uint32_t moved = 0;
+  auto& pager = db.pager();
+  for (const auto& b : listed) {
+    uint32_t to = lowestFreeBelow(db, options, scan, b.page);
+    if (to == 0) break;
+    freemap::takePage(db, to);
+    pager.modify(to) = *pager.read(b.page);
+    auto holder = pager.read(b.map.page);
+    auto info = format::decodeDataPage(*holder, db.layout());
+    size_t at = info.slots[b.map.row].start + 1 + 4 * b.k;
+    holder.reset();
+    format::put32(pager.modify(b.map.page), at, to);
+    freemap::freePage(db, b.page);
+    ++moved;
+  }
+  return moved;
 }
 
 }  // namespace
 
 uint32_t movePagesDown(Database& db, const CompactionOptions& options) {
   std::vector<Movable> movable;
+  std::vector<uint32_t> tables;
   for (const auto& e : db.catalog().entries()) {
     if (e.type != kObjLocalTable) continue;
     if (options.onlyTables && !options.onlyTables->count(e.tdefPage())) continue;
+    size_t before = movable.size();
     collectTable(db, e.tdefPage(), movable);
+    if (movable.size() > before) tables.push_back(e.tdefPage());
   }
   std::sort(movable.begin(), movable.end(), [](const Movable& a, const Movable& b) { return a.page > b.page; });
 
   auto& pager = db.pager();
   uint32_t moved = 0;
   uint32_t scan = 2;
+  std::map<uint32_t, std::unordered_map<uint32_t, uint32_t>> longValueMoves;  // per table: old page -> new
   for (const auto& m : movable) {
     // The lowest free page below m (map edits may have taken some since the last move).
-    uint32_t to = 0;
-    for (; scan < m.page; ++scan)
-      if (freemap::isFree(db, scan) && (options.anyFreePage || freemap::holdsNothing(db, scan))) {
-        to = scan++;
-        break;
-      }
+    uint32_t to = lowestFreeBelow(db, options, scan, m.page);
     if (to == 0) break;
     freemap::takePage(db, to);
     pager.modify(to) = *pager.read(m.page);
-    auto def = db.tableDef(m.tdefPage);
-    removePageFromMap(db, def->ownedMap, m.page);
-    addPageToMap(db, def->ownedMap, to);
-    if (m.inFreeSpaceMap) {
-      removePageFromMap(db, def->freeMap, m.page);
-      addPageToMap(db, def->freeMap, to);
+    removePageFromMap(db, m.owned, m.page);
+    addPageToMap(db, m.owned, to);
+    if (m.freeSpace.page) {
+      removePageFromMap(db, m.freeSpace, m.page);
+      addPageToMap(db, m.freeSpace, to);
     }
     freemap::freePage(db, m.page);
+    if (m.longValues) longValueMoves[m.tdefPage][m.page] = to;
+    ++moved;
+  }
+  for (const auto& [tdefPage, pages] : longValueMoves) repointLongValues(db, tdefPage, pages);
+  scan = 2;
+  for (uint32_t t : tables) moved += moveBitmapPages(db, t, options, scan);
+  // The free map's own bitmap pages last: the moves above free pages in their ranges.
+  scan = 2;
+  for (auto [k, page] : freemap::bitmapPages(db)) {
+    uint32_t to = lowestFreeBelow(db, options, scan, page);
+    if (to == 0) break;
+    freemap::moveBitmapPage(db, k, to);
     ++moved;
   }
   // Row locations held for deletes by value name the old pages.

@@ -1,14 +1,18 @@
 // Moving pages down into free pages, so that the free pages gather at the end of the file,
 // where the checkpoint that follows cuts them off (free_tail.h).
 //
-// What moves: the data pages of a table that has no index and no overflow row. Such a page
-// is named only by the table's owned map and its free-space map (an index entry, or another
-// row's overflow pointer, would name it by number), so a move is a copy of the page and two
-// map edits. Everything else stays where it is: table definitions (a table's definition
+// What moves: the pages of a table that has no index and no overflow row. Its data pages
+// are named only by the table's owned map and its free-space map (an index entry, or
+// another row's overflow pointer, would name one by number); its long-value pages only by
+// one column's maps, the references in the table's rows and the next-row pointers of the
+// chains those start (so they stay when a column is calculated, whose Memo values wrap
+// their reference, or when a page is in two maps); the bitmap pages of its reference maps
+// only by the map record. A move copies the page, edits those maps and repoints those
+// references. Everything else stays where it is: table definitions (a table's definition
 // page is its MSysObjects.Id, which other system tables, the navigation pane's included,
-// refer to), map holders, index pages, long-value pages, the free map's bitmap pages, the
-// pages of tables with indexes, and pages no map lists (whatever still refers to them, it is
-// nothing the engine understands).
+// refer to), map holders, index pages, the free map's bitmap pages, the pages of tables with
+// indexes, and pages no map lists (whatever still refers to them, it is nothing the engine
+// understands). The global free map's bitmap pages move too (page 1 alone names them).
 //
 // A page goes to the lowest free page below it that holds nothing live (free_map.h), or,
 // with anyFreePage, to any page the free map marks free: right only when the integrity
