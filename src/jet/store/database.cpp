@@ -98,12 +98,13 @@ void Database::beginWrite() {
     lock_ = std::move(lock);
   }
   pager_->beginStatement();
+  releasedInStatement_.clear();
 }
 
 void Database::endWrite(bool ok, bool changesCatalog) {
   if (!ok) {
     pager_->rollbackStatement();
-    forgetAllocationState();
+    forgetStatementAllocations();
     invalidate();
     return;
   }

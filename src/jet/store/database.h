@@ -88,6 +88,7 @@ class Database {
   }
   void noteReleased(uint32_t page) {
     if (page >= released_.size()) released_.resize(page + 1, false);
+    if (!released_[page]) releasedInStatement_.push_back(page);
     released_[page] = true;
   }
 
@@ -104,11 +105,21 @@ class Database {
   ValueLookup lookup_;
   uint32_t freeScanStart_ = 0;
   std::vector<bool> released_;
+  std::vector<uint32_t> releasedInStatement_;  // what a failed statement's rollback takes back
   std::set<uint32_t> createdHere_;
 
   void forgetAllocationState() {
     freeScanStart_ = 0;
     released_.clear();
+    releasedInStatement_.clear();
+  }
+  // A statement was rolled back: what it freed is live again; what earlier statements freed
+  // stays free (and known to hold nothing).
+  void forgetStatementAllocations() {
+    freeScanStart_ = 0;
+    for (uint32_t p : releasedInStatement_)
+      if (p < released_.size()) released_[p] = false;
+    releasedInStatement_.clear();
   }
   void beginWrite();
   void endWrite(bool ok, bool changesCatalog);
