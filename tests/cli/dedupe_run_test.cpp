@@ -410,3 +410,38 @@ TEST_P(DedupeRun, GivesItsSpaceBack) {
   EXPECT_LE(static_cast<double>(fs::file_size(failing)), 1.05 * before);
   EXPECT_EQ(findings(failing), std::vector<std::string>{});
 }
+
+// A recordset that reads rows by their location keeps reading the right rows when a drop
+// in the same session moves the tables written since the file was opened: its table stays
+// where it is until it is closed, and moves at the next drop after that.
+TEST(DedupeRun, AnOpenRecordsetKeepsItsTableInPlace) {
+  testsupport::TempDir dir;
+  fs::path file = dir.path() / "pinned.accdb";
+  jet::createDatabase(file, jet::format::FileVersion::Ace14);
+  bench::PeopleOptions options;
+  options.rows = 3000;
+  bench::makePeopleTable(file, options);
+  ado::Connection c;
+  c.setMode(ado::adModeReadWrite);
+  c.open(connectionString(file));
+  for (const char* t : {"Lowest", "Lower", "Upper"}) c.execute(std::string("SELECT * INTO [") + t + "] FROM [People]");
+  const Rows expected = readAll(c, "Upper");
+  {
+    ado::Recordset rs;
+    rs.open("SELECT * FROM [Upper]", c, ado::adOpenDynamic, ado::adLockOptimistic);
+    c.execute("DROP TABLE [Lower]");
+    Rows seen;
+    for (; !rs.eof(); rs.moveNext()) {
+      std::vector<std::u16string> row;
+      for (size_t i = 0; i < rs.fieldCount(); ++i) row.push_back(ado::toText(rs.field(i).value()));
+      seen.push_back(std::move(row));
+    }
+    EXPECT_EQ(seen, expected);
+  }
+  auto size = fs::file_size(file);
+  c.execute("DROP TABLE [Lowest]");
+  EXPECT_LT(fs::file_size(file), size) << "closed, the table moved down into the freed pages";
+  EXPECT_EQ(readAll(c, "Upper"), expected);
+  c.close();
+  EXPECT_EQ(findings(file), std::vector<std::string>{});
+}

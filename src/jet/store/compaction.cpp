@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -134,15 +135,38 @@ void repointLongValues(Database& db, uint32_t tdefPage, const std::unordered_map
   }
 }
 
-uint32_t lowestFreeBelow(Database& db, const CompactionOptions& options, uint32_t& scan, uint32_t limit) {
-  for (; scan < limit; ++scan)
-    if (freemap::isFree(db, scan) && (options.anyFreePage || freemap::holdsNothing(db, scan))) return scan++;
-  return 0;
-}
+// The free pages a page may move to, lowest first. Map edits may take one of them for a
+// bitmap page of their own, so each is checked again when it is handed out.
+class Destinations {
+ public:
+  Destinations(Database& db, const CompactionOptions& options) : db_(db), options_(options) {
+    for (uint32_t p : readMap(db, RowPointer{1, 0}).pages)
+      if (p >= 2 && usable(p)) free_.insert(p);
+  }
+  // The lowest free page above `floor` and below `limit`, taken; 0 when there is none.
+  uint32_t take(uint32_t floor, uint32_t limit) {
+    for (auto it = free_.upper_bound(floor); it != free_.end() && *it < limit; it = free_.erase(it)) {
+      if (!freemap::isFree(db_, *it)) continue;
+      uint32_t to = *it;
+      free_.erase(it);
+      freemap::takePage(db_, to);
+      return to;
+    }
+    return 0;
+  }
+  // A page a move has just freed.
+  void add(uint32_t page) { free_.insert(page); }
+
+ private:
+  bool usable(uint32_t p) { return options_.anyFreePage || freemap::holdsNothing(db_, p); }
+  Database& db_;
+  const CompactionOptions& options_;
+  std::set<uint32_t> free_;
+};
 
 // The bitmap pages of a table's reference maps move like any page: only the map record that
 // lists them names them.
-uint32_t moveBitmapPages(Database& db, uint32_t tdefPage, const CompactionOptions& options, uint32_t& scan) {
+uint32_t moveBitmapPages(Database& db, uint32_t tdefPage, Destinations& free) {
   auto def = db.tableDef(tdefPage);
   std::vector<RowPointer> maps{def->ownedMap, def->freeMap};
   for (const auto& m : def->longValueMaps) maps.push_back(m.owned), maps.push_back(m.free);
@@ -165,9 +189,8 @@ uint32_t moveBitmapPages(Database& db, uint32_t tdefPage, const CompactionOption
   uint32_t moved = 0;
   auto& pager = db.pager();
   for (const auto& b : listed) {
-    uint32_t to = lowestFreeBelow(db, options, scan, b.page);
+    uint32_t to = free.take(0, b.page);
     if (to == 0) break;
-    freemap::takePage(db, to);
     pager.modify(to) = *pager.read(b.page);
     auto holder = pager.read(b.map.page);
     auto info = format::decodeDataPage(*holder, db.layout());
@@ -175,6 +198,7 @@ uint32_t moveBitmapPages(Database& db, uint32_t tdefPage, const CompactionOption
     holder.reset();
     format::put32(pager.modify(b.map.page), at, to);
     freemap::freePage(db, b.page);
+    free.add(b.page);
     ++moved;
   }
   return moved;
@@ -188,21 +212,16 @@ uint32_t movePagesDown(Database& db, const CompactionOptions& options) {
   for (const auto& e : db.catalog().entries()) {
     if (e.type != kObjLocalTable) continue;
     if (options.onlyTables && !options.onlyTables->count(e.tdefPage())) continue;
+    if (db.tablePinned(e.tdefPage())) continue;  // an open reader holds row locations in it
     size_t before = movable.size();
     collectTable(db, e.tdefPage(), movable);
     if (movable.size() > before) tables.push_back(e.tdefPage());
   }
-  std::sort(movable.begin(), movable.end(), [](const Movable& a, const Movable& b) { return a.page > b.page; });
-
   auto& pager = db.pager();
+  Destinations free(db, options);
   uint32_t moved = 0;
-  uint32_t scan = 2;
   std::map<uint32_t, std::unordered_map<uint32_t, uint32_t>> longValueMoves;  // per table: old page -> new
-  for (const auto& m : movable) {
-    // The lowest free page below m (map edits may have taken some since the last move).
-    uint32_t to = lowestFreeBelow(db, options, scan, m.page);
-    if (to == 0) break;
-    freemap::takePage(db, to);
+  auto move = [&](const Movable& m, uint32_t to) {
     pager.modify(to) = *pager.read(m.page);
     removePageFromMap(db, m.owned, m.page);
     addPageToMap(db, m.owned, to);
@@ -211,18 +230,36 @@ uint32_t movePagesDown(Database& db, const CompactionOptions& options) {
       addPageToMap(db, m.freeSpace, to);
     }
     freemap::freePage(db, m.page);
+    free.add(m.page);
     if (m.longValues) longValueMoves[m.tdefPage][m.page] = to;
     ++moved;
+  };
+  // Data pages lowest first, each to the lowest free page between the place of the table's
+  // page before it and its own: a scan meets the rows in the same order as before.
+  std::sort(movable.begin(), movable.end(), [](const Movable& a, const Movable& b) { return a.page < b.page; });
+  std::map<uint32_t, uint32_t> floor;  // per table: where its last data page now lies
+  for (const auto& m : movable) {
+    if (m.longValues) continue;
+    uint32_t& last = floor[m.tdefPage];
+    uint32_t to = free.take(last, m.page);
+    if (to) move(m, to);
+    last = to ? to : m.page;
+  }
+  // Long-value pages, highest first, to the lowest free pages (their order means nothing).
+  for (auto it = movable.rbegin(); it != movable.rend(); ++it) {
+    if (!it->longValues) continue;
+    uint32_t to = free.take(0, it->page);
+    if (to == 0) break;
+    move(*it, to);
   }
   for (const auto& [tdefPage, pages] : longValueMoves) repointLongValues(db, tdefPage, pages);
-  scan = 2;
-  for (uint32_t t : tables) moved += moveBitmapPages(db, t, options, scan);
+  for (uint32_t t : tables) moved += moveBitmapPages(db, t, free);
   // The free map's own bitmap pages last: the moves above free pages in their ranges.
-  scan = 2;
   for (auto [k, page] : freemap::bitmapPages(db)) {
-    uint32_t to = lowestFreeBelow(db, options, scan, page);
+    uint32_t to = free.take(0, page);
     if (to == 0) break;
-    freemap::moveBitmapPage(db, k, to);
+    freemap::moveBitmapPage(db, k, to, /*taken=*/true);
+    free.add(page);
     ++moved;
   }
   // Row locations held for deletes by value name the old pages.

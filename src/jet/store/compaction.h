@@ -11,7 +11,8 @@
 // references. Everything else stays where it is: table definitions (a table's definition
 // page is its MSysObjects.Id, which other system tables, the navigation pane's included,
 // refer to), map holders, index pages, the free map's bitmap pages, the pages of tables with
-// indexes, and pages no map lists (whatever still refers to them, it is nothing the engine
+// indexes, the pages of tables an open reader walks by row location (table_pin.h), and
+// pages no map lists (whatever still refers to them, it is nothing the engine
 // understands). The global free map's bitmap pages move too (page 1 alone names them).
 //
 // A page goes to the lowest free page below it that holds nothing live (free_map.h), or,

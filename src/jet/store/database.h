@@ -81,6 +81,12 @@ class Database {
   // permission rows refers to them yet (compaction.h).
   const std::set<uint32_t>& tablesCreatedHere() const { return createdHere_; }
   void noteCreatedTable(uint32_t tdefPage) { createdHere_.insert(tdefPage); }
+  // Tables open readers walk by row location (table_pin.h); compaction leaves them alone.
+  void pinTable(uint32_t tdefPage) { ++pins_[tdefPage]; }
+  void unpinTable(uint32_t tdefPage) {
+    if (auto it = pins_.find(tdefPage); it != pins_.end() && --it->second == 0) pins_.erase(it);
+  }
+  bool tablePinned(uint32_t tdefPage) const { return pins_.contains(tdefPage); }
   // After the file was cut to `pages` pages.
   void forgetPagesFrom(uint32_t pages) {
     if (released_.size() > pages) released_.resize(pages);
@@ -107,6 +113,7 @@ class Database {
   std::vector<bool> released_;
   std::vector<uint32_t> releasedInStatement_;  // what a failed statement's rollback takes back
   std::set<uint32_t> createdHere_;
+  std::unordered_map<uint32_t, int> pins_;
 
   void forgetAllocationState() {
     freeScanStart_ = 0;

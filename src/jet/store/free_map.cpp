@@ -246,12 +246,12 @@ std::vector<std::pair<size_t, uint32_t>> bitmapPages(Database& db) {
   return out;
 }
 
-void moveBitmapPage(Database& db, size_t k, uint32_t to) {
+void moveBitmapPage(Database& db, size_t k, uint32_t to, bool taken) {
   auto& pager = db.pager();
   MapRow m = locate(db, *pager.read(kMapPage));
   uint32_t from = pointerAt(*pager.read(kMapPage), m, k);
   if (!m.reference || from == 0) throw Error(ErrorKind::InvalidArgument, "the free-page map has no such bitmap page");
-  takePage(db, to);  // first: `to` may lie in the range of the page that moves
+  if (!taken) takePage(db, to);  // first: `to` may lie in the range of the page that moves
   pager.modify(to) = *pager.read(from);
   format::put32(pager.modify(kMapPage), m.offset + 4 * k, to);
   freePage(db, from);

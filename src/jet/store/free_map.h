@@ -34,9 +34,9 @@ void freePage(Database& db, uint32_t n);
 // The bitmap pages of a reference map (range k -> page), highest page first; none for an
 // inline map.
 std::vector<std::pair<size_t, uint32_t>> bitmapPages(Database& db);
-// Moves the bitmap page of range k to free page `to` (compaction.h): `to` is marked in use,
-// the copy made, page 1 repointed and the old page freed.
-void moveBitmapPage(Database& db, size_t k, uint32_t to);
+// Moves the bitmap page of range k to free page `to` (compaction.h): `to` is marked in use
+// (unless the caller took it already), the copy made, page 1 repointed, the old page freed.
+void moveBitmapPage(Database& db, size_t k, uint32_t to, bool taken = false);
 // Marks free page n in use (compaction.h chooses its pages itself). The caller overwrites it.
 void takePage(Database& db, uint32_t n);
 // Whether page n's bit says free (false past the bitmap's end).
