@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "jet/format/data_page.h"
-#include "jet/format/row.h"
-#include "jet/format/value_codec.h"
 #include "jet/store/catalog.h"
 #include "jet/store/database.h"
 #include "jet/store/free_map.h"
+#include "jet/store/long_value_repoint.h"
 #include "jet/store/map_writer.h"
 #include "jet/store/usage_map.h"
 
@@ -67,7 +66,7 @@ void collectTable(Database& db, uint32_t tdefPage, std::vector<Movable>& out) {
       if (s.overflow && !s.deleted) return;  // a row that points to another page by number
     mine.push_back({p, tdefPage, def->ownedMap, contains(freeSpace, p) ? def->freeMap : RowPointer{}, false});
   }
-  bool calculated = std::any_of(def->columns.begin(), def->columns.end(), [](const auto& c) { return c.calculated(); });
+  bool longValuesStay = std::any_of(def->columns.begin(), def->columns.end(), [](const auto& c) { return c.calculated(); });
   std::vector<Movable> longValues;
   std::map<uint32_t, int> seen;
   for (const auto& m : def->longValueMaps) {
@@ -75,64 +74,15 @@ void collectTable(Database& db, uint32_t tdefPage, std::vector<Movable>& out) {
     auto lvFree = pagesOf(db, m.free);
     for (uint32_t p : readMap(db, m.owned).pages) {
       auto ref = db.pager().read(p);
-      if ((*ref)[0] != format::kPageData || !isLongValuePage(*ref)) calculated = true;  // not ours to judge
+      if ((*ref)[0] != format::kPageData || !isLongValuePage(*ref)) longValuesStay = true;  // not ours to judge
       ++seen[p];
       longValues.push_back({p, tdefPage, m.owned, contains(lvFree, p) ? m.free : RowPointer{}, true});
     }
   }
   for (const auto& [p, n] : seen)
-    if (n > 1) calculated = true;
+    if (n > 1) longValuesStay = true;
   out.insert(out.end(), mine.begin(), mine.end());
-  if (!calculated) out.insert(out.end(), longValues.begin(), longValues.end());
-}
-
-// Points every reference to a moved long-value page at its new place: the references in the
-// table's rows, and the next-row pointers of chains, found by walking each chain.
-void repointLongValues(Database& db, uint32_t tdefPage, const std::unordered_map<uint32_t, uint32_t>& moved) {
-  auto def = db.tableDef(tdefPage);
-  const auto& L = db.layout();
-  bool varTable = format::tableHasVarTable(*def);
-  auto& pager = db.pager();
-  auto newPlace = [&](uint32_t page) {
-    auto it = moved.find(page);
-    return it == moved.end() ? page : it->second;
-  };
-  auto patch = [&](uint32_t page, size_t at, uint32_t target) {
-    auto& bytes = pager.modify(page);
-    bytes[at] = static_cast<uint8_t>(target);
-    bytes[at + 1] = static_cast<uint8_t>(target >> 8);
-    bytes[at + 2] = static_cast<uint8_t>(target >> 16);
-  };
-  for (uint32_t p : readMap(db, def->ownedMap).pages) {
-    auto ref = pager.read(p);
-    format::ByteSpan page(*ref);
-    auto info = format::decodeDataPage(page, L);
-    for (size_t s = 0; s < info.slots.size(); ++s) {
-      if (info.slots[s].deleted) continue;
-      format::RowView row(format::rowBytes(page, info, s), L, varTable);
-      for (const auto& col : def->columns) {
-        if (!col.longValue()) continue;
-        auto bytes = row.columnBytes(col);
-        if (!bytes || bytes->size() < 12) continue;
-        auto lv = format::decodeLongValueRef(*bytes);
-        if (lv.kind == format::LongValueRef::Kind::Inline || lv.pointer.page == 0) continue;
-        if (uint32_t to = newPlace(lv.pointer.page); to != lv.pointer.page)
-          patch(p, static_cast<size_t>(bytes->data() - page.data()) + 5, to);
-        RowPointer at{newPlace(lv.pointer.page), lv.pointer.row};
-        for (size_t steps = 0; lv.kind == format::LongValueRef::Kind::Chain && at.page != 0; ++steps) {
-          if (steps > pager.pageCount()) damaged("a long value's chain forms a loop");
-          auto chainRef = pager.read(at.page);
-          auto chainInfo = format::decodeDataPage(*chainRef, L);
-          if (at.row >= chainInfo.slots.size()) damaged("a long value's chain names a missing row");
-          auto chainRow = format::rowBytes(*chainRef, chainInfo, at.row);
-          RowPointer next = format::rowPointer(chainRow, 0);
-          if (uint32_t to = newPlace(next.page); next.page != 0 && to != next.page)
-            patch(at.page, static_cast<size_t>(chainRow.data() - chainRef->data()) + 1, to);
-          at = RowPointer{newPlace(next.page), next.row};
-        }
-      }
-    }
-  }
+  if (!longValuesStay) out.insert(out.end(), longValues.begin(), longValues.end());
 }
 
 // The free pages a page may move to, lowest first. Map edits may take one of them for a
