@@ -7,6 +7,7 @@
 #include "jet/sql/statement.h"
 #include "jet/store/database.h"
 #include "jet/store/row_snapshot.h"
+#include "jet/store/table_pin.h"
 #include "jet/store/table_reader.h"
 
 namespace ado {
@@ -56,6 +57,7 @@ void Recordset::open(const std::string& source, Connection& connection, int curs
     scanOrder_ = std::move(result.scanOrder);
     // A snapshot needs no definition: it keeps its own copy of the columns.
     def_ = snapshot_ ? nullptr : result.def;
+    if (!snapshot_) pin_ = std::make_unique<jet::TablePin>(db, result.tdefPage);
   });
   db_ = db;
   cursorType_ = cursorType;
@@ -88,6 +90,7 @@ void Recordset::close() {
   memory_.clear();
   rowView_.reset();
   rowPage_.reset();
+  pin_.reset();
   db_.reset();
   def_.reset();
 }

@@ -14,6 +14,7 @@
 #include "ado/variant.h"
 #include "jet/format/row.h"
 #include "jet/page/pager.h"
+#include "jet/store/table_pin.h"
 
 namespace jet {
 class Database;
@@ -96,6 +97,7 @@ class Recordset {
   // Table recordsets.
   std::shared_ptr<jet::Database> db_;
   std::shared_ptr<const jet::format::TableDef> def_;
+  std::unique_ptr<jet::TablePin> pin_;  // rows_ are locations: the table must not move
   std::vector<jet::RowLocation> rows_;
   std::shared_ptr<jet::RowSnapshot> snapshot_;  // static cursors
   std::vector<uint32_t> scanOrder_;             // snapshot row of each position (empty: the same)

@@ -17,8 +17,8 @@ constexpr const char* kProgram =
 
 constexpr const char* kExitStatuses =
     "0  everything was done\n"
-    "1  the file cannot be opened (a wrong password included) or is refused, check found a problem, or the "
-    "dedupe run met a failure\n"
+    "1  the file cannot be opened (a wrong password included) or is refused, check found a problem, the "
+    "dedupe run met a failure or compact could not be done\n"
     "2  some value or table could not be read\n"
     "64  the command line is wrong: an unknown command or option, a missing or extra argument";
 
@@ -88,6 +88,16 @@ std::optional<int> parseArguments(int argc, const char* const* argv, Args& a) {
                          "Create a database whose name starts with a dash:\n"
                          "$ quorvane-cli create -- -new.accdb\n");
   fileArgument(create, a, "the new file, ending in .mdb or .accdb");
+
+  auto* compact = command(app, "compact",
+                          "give the file's free pages back: move the pages of tables without indexes (rows, long "
+                          "values) down into free pages and cut the free pages off the end of the file; every "
+                          "object reads as before. Table definitions and indexes stay where they are. Refused when check "
+                          "finds a problem. Prints the size before and after",
+                          "Compact a database that is encrypted with a password:\n"
+                          "$ quorvane-cli compact shop.accdb --password=secret\n");
+  fileArgument(compact, a);
+  passwordOption(compact, a);
 
   auto* dedupe = command(app, "dedupe",
                          "the wizard's \"Start Creating\" without windows: copy table T to a scratch table, walk "

@@ -14,6 +14,7 @@ Command findCommand(const std::string& name) {
       {"check", runCheck},
       {"create", runCreate},
       {"dedupe", runDedupe},
+      {"compact", runCompact},
   };
   auto it = commands.find(name);
   return it == commands.end() ? nullptr : it->second;

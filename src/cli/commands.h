@@ -39,5 +39,6 @@ int runSql(const Args& a);
 int runCheck(const Args& a);  // 0 clean, 1 problems found or the file cannot be opened
 int runCreate(const Args& a);  // 0 created, 1 refused (bad name, existing file) or failed
 int runDedupe(const Args& a);  // 0 the run met no failure, 1 otherwise
+int runCompact(const Args& a);  // 0 compacted, 1 refused (problems found, read-only) or failed
 
 }  // namespace cli

@@ -312,6 +312,9 @@ TEST(DedupeRun, FilesPastTheInlineFreeMapKeepAReferenceMap) {
       for (size_t i = 0; i < kRows; ++i) in.insert({wide, wide, wide, wide, wide, wide, wide});
       in.finish();
     });
+    // A table after Big's pages keeps them from being the end of the file, which a
+    // checkpoint would cut off once they are free.
+    exec(*db, "CREATE TABLE Pin (N LONG)");
     db->checkpoint();
     EXPECT_GT(db->pager().pageCount(), kRows);
     EXPECT_EQ(globalKind(*db), 1) << "past the inline map's reach it is a reference map";
@@ -354,3 +357,91 @@ TEST(DedupeRun, FilesPastTheInlineFreeMapKeepAReferenceMap) {
 }
 
 }  // namespace
+
+namespace {
+
+engine::RunSummary runOn(const fs::path& file, const std::string& newName, enginetest::RecordingView& view) {
+  auto listed = testsupport::tableNames(file);
+  engine::RunInputs in;
+  in.connectionString = [&] { return connectionString(file); };
+  in.chosenTable = "People";
+  in.keyFieldList = "`Name`, `City`";
+  in.allFieldList = "[ID], [Name], [City], [Amount], [Qty], [When], [Note], [Flag]";
+  in.newName = [=] { return newName; };
+  in.listedTables = [=] { return listed; };
+  return engine::runDuplicateRemoval(in, view);
+}
+
+}  // namespace
+
+// The run's scratch table does not stay in the file as free pages: afterwards the file is
+// at most 5 % larger than before plus the new table (measured as what a second copy of the
+// new table adds); a run whose new table cannot be made leaves it within 5 % of its size.
+TEST_P(DedupeRun, GivesItsSpaceBack) {
+  testsupport::TempDir dir;
+  fs::path file = dir.path() / (std::string("people") + GetParam());
+  jet::createDatabase(file, *jet::versionForExtension(file));
+  bench::PeopleOptions options;
+  options.rows = 20000;
+  bench::makePeopleTable(file, options);
+  auto failing = dir.path() / (std::string("failing") + GetParam());
+  fs::copy_file(file, failing);
+  const double before = static_cast<double>(fs::file_size(file));
+
+  enginetest::RecordingView view;
+  ASSERT_EQ(runOn(file, "People2", view).failures, 0);
+  const double after = static_cast<double>(fs::file_size(file));
+  auto measure = dir.path() / (std::string("measure") + GetParam());
+  fs::copy_file(file, measure);
+  {
+    ado::Connection c;
+    c.setMode(ado::adModeReadWrite);
+    c.open(connectionString(measure));
+    c.execute("SELECT * INTO [Measure] FROM [People2]");
+  }
+  const double newTable = static_cast<double>(fs::file_size(measure)) - after;
+  EXPECT_GT(newTable, 0.0);
+  EXPECT_LE(after, 1.05 * (before + newTable)) << "before " << before << ", new table " << newTable;
+  EXPECT_EQ(findings(file), std::vector<std::string>{});
+
+  enginetest::RecordingView failingView;
+  EXPECT_GT(runOn(failing, "Bad!Name", failingView).failures, 0);
+  EXPECT_EQ(testsupport::tableNames(failing), std::vector<std::string>{"People"});
+  EXPECT_LE(static_cast<double>(fs::file_size(failing)), 1.05 * before);
+  EXPECT_EQ(findings(failing), std::vector<std::string>{});
+}
+
+// A recordset that reads rows by their location keeps reading the right rows when a drop
+// in the same session moves the tables written since the file was opened: its table stays
+// where it is until it is closed, and moves at the next drop after that.
+TEST(DedupeRun, AnOpenRecordsetKeepsItsTableInPlace) {
+  testsupport::TempDir dir;
+  fs::path file = dir.path() / "pinned.accdb";
+  jet::createDatabase(file, jet::format::FileVersion::Ace14);
+  bench::PeopleOptions options;
+  options.rows = 3000;
+  bench::makePeopleTable(file, options);
+  ado::Connection c;
+  c.setMode(ado::adModeReadWrite);
+  c.open(connectionString(file));
+  for (const char* t : {"Lowest", "Lower", "Upper"}) c.execute(std::string("SELECT * INTO [") + t + "] FROM [People]");
+  const Rows expected = readAll(c, "Upper");
+  {
+    ado::Recordset rs;
+    rs.open("SELECT * FROM [Upper]", c, ado::adOpenDynamic, ado::adLockOptimistic);
+    c.execute("DROP TABLE [Lower]");
+    Rows seen;
+    for (; !rs.eof(); rs.moveNext()) {
+      std::vector<std::u16string> row;
+      for (size_t i = 0; i < rs.fieldCount(); ++i) row.push_back(ado::toText(rs.field(i).value()));
+      seen.push_back(std::move(row));
+    }
+    EXPECT_EQ(seen, expected);
+  }
+  auto size = fs::file_size(file);
+  c.execute("DROP TABLE [Lowest]");
+  EXPECT_LT(fs::file_size(file), size) << "closed, the table moved down into the freed pages";
+  EXPECT_EQ(readAll(c, "Upper"), expected);
+  c.close();
+  EXPECT_EQ(findings(file), std::vector<std::string>{});
+}

@@ -143,3 +143,84 @@ TEST(FaultInjection, FullDiskAtEveryStepIsAnErrorAndTheFileStaysWhole) {
   REQUIRE_FIXTURES();
   survivesEveryMoment({"V2007/test.accdb", ""}, "enospc");
 }
+
+namespace {
+
+std::string everyTable(const std::filesystem::path& file, const Target& t) {
+  auto db = openTarget(file, t);
+  canon::DumpOptions d;
+  d.system = true;
+  std::ostringstream s;
+  canon::writeDump(*db, s, d);
+  return s.str();
+}
+
+std::string sqlCommand(const std::filesystem::path& file, const Target& t, const std::vector<std::string>& statements) {
+  std::string cmd = testsupport::shellQuote(cli()) + " sql " + testsupport::shellQuote(file.string());
+  if (!t.password.empty()) cmd += " --password " + testsupport::shellQuote(t.password);
+  for (const auto& s : statements) cmd += " " + testsupport::shellQuote(s);
+  return cmd + " >/dev/null";
+}
+
+// quorvane-cli compact killed (or failing) at every step it takes to the disk, on a file
+// with a hole below a table that moves: the file is always the one before (its size too) or
+// the one after, reads the same either way, and checks clean.
+void compactSurvivesEveryMoment(const Target& t, const char* action) {
+  testsupport::TempDir tmp;
+  auto ext = std::filesystem::path(t.fixture).extension().string();
+  auto prepared = tmp.copyIn(testsupport::fixture(t.fixture), "prepared" + ext);
+  const std::string copy = "SELECT * INTO [Lower] FROM [" + t.table + "]";
+  ASSERT_EQ(testsupport::runCommand(sqlCommand(prepared, t, {copy, "SELECT * INTO [Upper] FROM [" + t.table + "]"})).exitCode, 0);
+  ASSERT_EQ(testsupport::runCommand(sqlCommand(prepared, t, {"DROP TABLE [Lower]"})).exitCode, 0);
+  const std::string before = everyTable(prepared, t);
+  const auto sizeBefore = std::filesystem::file_size(prepared);
+  std::string compact = " compact ";
+  auto commandFor = [&](const std::filesystem::path& file) {
+    std::string cmd = testsupport::shellQuote(cli()) + compact + testsupport::shellQuote(file.string());
+    if (!t.password.empty()) cmd += " --password " + testsupport::shellQuote(t.password);
+    return cmd + " >/dev/null";
+  };
+  auto whole = tmp.copyIn(prepared, "whole" + ext);
+  ASSERT_EQ(testsupport::runCommand(commandFor(whole)).exitCode, 0);
+  const auto sizeAfter = std::filesystem::file_size(whole);
+  ASSERT_LT(sizeAfter, sizeBefore) << "the prepared file has something to compact";
+
+  int moments = 0, cleanRuns = 0;
+  for (uint64_t at = 1; at < 5000 && cleanRuns < 5; ++at) {
+    auto file = tmp.copyIn(prepared, "run" + ext);
+    int rc = testsupport::runCommand("QUORVANE_FAULT_AT=" + std::to_string(at) + " QUORVANE_FAULT_ACTION=" + action +
+                                     " " + commandFor(file))
+                 .exitCode;
+    SCOPED_TRACE(t.fixture + " compact " + action + " at step " + std::to_string(at));
+    {
+      auto db = openTarget(file, t);  // recovers from the journal
+      std::vector<std::string> problems;
+      for (const auto& f : jet::check::checkDatabase(*db)) problems.push_back(f.text);
+      EXPECT_EQ(problems, std::vector<std::string>{});
+    }
+    auto size = std::filesystem::file_size(file);
+    EXPECT_TRUE(size == sizeBefore || size == sizeAfter) << size;
+    EXPECT_EQ(everyTable(file, t), before);
+    std::filesystem::remove(file);
+    std::filesystem::remove(file.string() + "-journal");
+    std::filesystem::remove(file.parent_path() / (file.stem().string() + (ext == ".mdb" ? ".ldb" : ".laccdb")));
+    if (rc == 0) {
+      ++cleanRuns;
+      continue;
+    }
+    cleanRuns = 0;
+    EXPECT_TRUE(rc == 1 || rc == jet::io::fault::kExitStatus) << "exit status " << rc;
+    ++moments;
+  }
+  EXPECT_GE(moments, 5) << "compaction should take several steps to the disk";
+}
+
+}  // namespace
+
+TEST(FaultInjection, CompactKilledAtEveryStepLeavesTheFileBeforeOrAfter) {
+  REQUIRE_FIXTURES();
+  compactSurvivesEveryMoment({"V2000/test.mdb", ""}, "exit");
+  compactSurvivesEveryMoment({"V2010/test.accdb", ""}, "tear");
+  compactSurvivesEveryMoment({"password/office-rc4-cryptoapi.accdb", "password"}, "exit");
+  compactSurvivesEveryMoment({"V2007/test.accdb", ""}, "enospc");
+}

@@ -132,6 +132,21 @@ void Pager::discard() {
   pageCount_ = diskPageCount_;
 }
 
+void Pager::truncate(uint32_t pages) {
+  if (inStatement_ || !dirty_.empty() || pageCount_ != diskPageCount_)
+    misuse("the file can only be cut right after a checkpoint");
+  if (pages >= pageCount_) return;
+  requireWritable();
+  file_.truncate(static_cast<uint64_t>(pages) * pageSize_);
+  pageCount_ = diskPageCount_ = pages;
+  for (auto it = cache_.begin(); it != cache_.end();) it = it->first >= pages ? cache_.erase(it) : std::next(it);
+  // The eviction order may still name cut pages; erasing a missing key is harmless.
+  try {
+    file_.sync();
+  } catch (const Error&) {
+  }
+}
+
 void Pager::checkpoint() {
   if (inStatement_) misuse("a checkpoint cannot be taken inside a statement");
   if (dirty_.empty() && pageCount_ == diskPageCount_) return;

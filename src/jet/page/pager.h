@@ -62,6 +62,11 @@ class Pager {
   void checkpoint();
   // Forgets every change since the last checkpoint (and any open statement).
   void discard();
+  // Cuts the file to its first `pages` pages, right after a checkpoint (nothing dirty, no
+  // statement: InvalidArgument otherwise). Only pages the durable file marks free may go:
+  // then a crash before, during or after the cut leaves a consistent file. The cut itself
+  // is synced; when that sync fails the cut may be lost, which is as consistent.
+  void truncate(uint32_t pages);
 
   // Changed or appended pages held in memory since the last checkpoint.
   size_t dirtyPages() const { return dirty_.size(); }

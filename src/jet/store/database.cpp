@@ -6,6 +6,7 @@
 
 #include "jet/format/data_page.h"
 #include "jet/io/journal.h"
+#include "jet/store/free_tail.h"
 #include "jet/store/object_properties.h"
 
 namespace jet {
@@ -79,7 +80,10 @@ Database::~Database() {
   // The last user of a file is gone: what it changed becomes durable now. A failure here
   // leaves the file as it was at the last checkpoint (the journal sees to that).
   try {
-    if (lock_ && pager_ && pager_->dirtyPages() > 0) pager_->checkpoint();
+    if (lock_ && pager_ && pager_->dirtyPages() > 0) {
+      pager_->checkpoint();
+      trimFreeTail(*this);
+    }
   } catch (const Error&) {
   }
 }
@@ -91,12 +95,13 @@ void Database::beginWrite() {
     lock_ = std::move(lock);
   }
   pager_->beginStatement();
+  releasedInStatement_.clear();
 }
 
 void Database::endWrite(bool ok, bool changesCatalog) {
   if (!ok) {
     pager_->rollbackStatement();
-    forgetAllocationState();
+    forgetStatementAllocations();
     invalidate();
     return;
   }
@@ -112,11 +117,15 @@ void Database::endWrite(bool ok, bool changesCatalog) {
       invalidate();
       throw;
     }
+    trimFreeTail(*this);
   }
 }
 
 void Database::checkpoint() {
-  if (lock_ && pager_->dirtyPages() > 0) pager_->checkpoint();
+  if (lock_ && pager_->dirtyPages() > 0) {
+    pager_->checkpoint();
+    trimFreeTail(*this);
+  }
 }
 
 void Database::invalidate(uint32_t tdefPage) {

@@ -1,10 +1,12 @@
 // An open Access database file: header, pager and catalog. One Database per file per
 // process; connections share it (see openShared).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -58,7 +60,8 @@ class Database {
   // followed by a checkpoint; so is the destruction of the Database.
   template <typename F>
   void writeStatement(bool changesCatalog, F&& change);
-  // Makes every change so far durable (a no-op when nothing changed).
+  // Makes every change so far durable (a no-op when nothing changed). Every checkpoint is
+  // followed by cutting the free pages at the end of the file (free_tail.h).
   void checkpoint();
   bool writing() const { return lock_ != nullptr; }
   // Value-to-row maps for deletes by value (see value_lookup.h).
@@ -74,8 +77,24 @@ class Database {
   uint32_t freeScanStart() const { return freeScanStart_; }
   void setFreeScanStart(uint32_t page) { freeScanStart_ = page; }
   bool releasedByUs(uint32_t page) const { return page < released_.size() && released_[page]; }
+  // The definitions of the tables this process created: nothing but the catalog and the
+  // permission rows refers to them yet (compaction.h).
+  const std::set<uint32_t>& tablesCreatedHere() const { return createdHere_; }
+  void noteCreatedTable(uint32_t tdefPage) { createdHere_.insert(tdefPage); }
+  // Tables open readers walk by row location (table_pin.h); compaction leaves them alone.
+  void pinTable(uint32_t tdefPage) { ++pins_[tdefPage]; }
+  void unpinTable(uint32_t tdefPage) {
+    if (auto it = pins_.find(tdefPage); it != pins_.end() && --it->second == 0) pins_.erase(it);
+  }
+  bool tablePinned(uint32_t tdefPage) const { return pins_.contains(tdefPage); }
+  // After the file was cut to `pages` pages.
+  void forgetPagesFrom(uint32_t pages) {
+    if (released_.size() > pages) released_.resize(pages);
+    freeScanStart_ = std::min(freeScanStart_, pages);
+  }
   void noteReleased(uint32_t page) {
     if (page >= released_.size()) released_.resize(page + 1, false);
+    if (!released_[page]) releasedInStatement_.push_back(page);
     released_[page] = true;
   }
 
@@ -92,10 +111,22 @@ class Database {
   ValueLookup lookup_;
   uint32_t freeScanStart_ = 0;
   std::vector<bool> released_;
+  std::vector<uint32_t> releasedInStatement_;  // what a failed statement's rollback takes back
+  std::set<uint32_t> createdHere_;
+  std::unordered_map<uint32_t, int> pins_;
 
   void forgetAllocationState() {
     freeScanStart_ = 0;
     released_.clear();
+    releasedInStatement_.clear();
+  }
+  // A statement was rolled back: what it freed is live again; what earlier statements freed
+  // stays free (and known to hold nothing).
+  void forgetStatementAllocations() {
+    freeScanStart_ = 0;
+    for (uint32_t p : releasedInStatement_)
+      if (p < released_.size()) released_[p] = false;
+    releasedInStatement_.clear();
   }
   void beginWrite();
   void endWrite(bool ok, bool changesCatalog);

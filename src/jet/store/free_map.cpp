@@ -199,6 +199,8 @@ bool looksUnused(Database& db, uint32_t n) {
 
 }  // namespace
 
+bool holdsNothing(Database& db, uint32_t n) { return looksUnused(db, n); }
+
 bool isFree(Database& db, uint32_t n) {
   auto page = db.pager().read(kMapPage);
   return bitAt(db, *page, locate(db, *page), n);
@@ -232,6 +234,34 @@ uint32_t allocatePage(Database& db) {
   db.setFreeScanStart(count);
   current.reset();
   return appendPage(db);
+}
+
+std::vector<std::pair<size_t, uint32_t>> bitmapPages(Database& db) {
+  auto page = db.pager().read(kMapPage);
+  MapRow m = locate(db, *page);
+  std::vector<std::pair<size_t, uint32_t>> out;
+  for (size_t k = 0; m.reference && k < m.pointers; ++k)
+    if (uint32_t bp = pointerAt(*page, m, k)) out.emplace_back(k, bp);
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  return out;
+}
+
+void moveBitmapPage(Database& db, size_t k, uint32_t to, bool taken) {
+  auto& pager = db.pager();
+  MapRow m = locate(db, *pager.read(kMapPage));
+  uint32_t from = pointerAt(*pager.read(kMapPage), m, k);
+  if (!m.reference || from == 0) throw Error(ErrorKind::InvalidArgument, "the free-page map has no such bitmap page");
+  if (!taken) takePage(db, to);  // first: `to` may lie in the range of the page that moves
+  pager.modify(to) = *pager.read(from);
+  format::put32(pager.modify(kMapPage), m.offset + 4 * k, to);
+  freePage(db, from);
+}
+
+void takePage(Database& db, uint32_t n) {
+  if (n <= kMapPage || n >= db.pager().pageCount() || !isFree(db, n))
+    throw Error(ErrorKind::InvalidArgument, "page " + std::to_string(n) + " is not free");
+  MapRow m = ensureCovers(db, n);
+  setFree(db, m, n, false);
 }
 
 void freePage(Database& db, uint32_t n) {

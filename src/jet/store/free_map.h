@@ -15,7 +15,10 @@
 // the page's bit is cleared and the page comes back zeroed (through Pager::modify /
 // appendPage, so statements and checkpoints cover it). appendPage always appends.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace jet {
 
@@ -28,8 +31,20 @@ uint32_t allocatePage(Database& db);
 // file order).
 uint32_t appendPage(Database& db);
 void freePage(Database& db, uint32_t n);
+// The bitmap pages of a reference map (range k -> page), highest page first; none for an
+// inline map.
+std::vector<std::pair<size_t, uint32_t>> bitmapPages(Database& db);
+// Moves the bitmap page of range k to free page `to` (compaction.h): `to` is marked in use
+// (unless the caller took it already), the copy made, page 1 repointed, the old page freed.
+void moveBitmapPage(Database& db, size_t k, uint32_t to, bool taken = false);
+// Marks free page n in use (compaction.h chooses its pages itself). The caller overwrites it.
+void takePage(Database& db, uint32_t n);
 // Whether page n's bit says free (false past the bitmap's end).
 bool isFree(Database& db, uint32_t n);
+// Whether page n, marked free, holds nothing live: its type byte is that of no live
+// structure (00, 08, 09) or this process freed it itself. allocatePage reuses only such
+// pages, and only such pages are cut from the end of the file.
+bool holdsNothing(Database& db, uint32_t n);
 
 }  // namespace freemap
 }  // namespace jet

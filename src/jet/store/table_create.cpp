@@ -222,6 +222,7 @@ uint32_t createTable(Database& db, std::u16string_view name, const std::vector<N
 
   addTableToCatalog(db, name, tdefPage);
   db.invalidate();
+  db.noteCreatedTable(tdefPage);
   return tdefPage;
 }
 

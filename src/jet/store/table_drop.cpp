@@ -7,6 +7,7 @@
 #include "jet/format/text.h"
 #include "jet/format/value_codec.h"
 #include "jet/store/catalog_writer.h"
+#include "jet/store/compaction.h"
 #include "jet/store/database.h"
 #include "jet/store/free_map.h"
 #include "jet/store/table_reader.h"
@@ -123,6 +124,13 @@ void dropTable(Database& db, std::u16string_view name) {
     freemap::freePage(db, p);
   }
   db.invalidate();
+  // The pages just freed lie below those of the tables this process wrote after the dropped
+  // one (a make-table copy appends its rows): those move down, and the checkpoint after the
+  // drop cuts the free end of the file. Tables of the file as it was opened do not move
+  // here: an open reader may hold their row locations.
+  CompactionOptions fill;
+  fill.onlyTables = &db.tablesCreatedHere();
+  movePagesDown(db, fill);
 }
 
 }  // namespace jet
