@@ -29,7 +29,6 @@ struct Writable {
 std::vector<Writable> writableFixtures() {
   std::vector<Writable> out;
   for (const auto& name : testsupport::allFixtureDatabases()) {
-    if (name.find("V1997/") == 0 || name == "password/jet3-rc4-encoded.mdb") continue;  // Jet3: read-only here
     out.push_back({name, testsupport::fixturePassword(name)});
   }
   return out;
