@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
 
 #include "ado/connection.h"
 #include "ado/error.h"
@@ -13,6 +12,7 @@
 #include "ado/type_codes.h"
 #include "db/values.h"
 #include "engine/row_key.h"
+#include "engine/seen_keys.h"
 #include "jet/format/text.h"
 #include "shell/trap.h"
 
@@ -214,8 +214,8 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
   if (hooks.beforeWalk) hooks.beforeWalk(hook);
 
   // The ordered walk over a static snapshot: rows deleted below stay in it.
-  std::unordered_set<std::u16string> seen;
-  trap.step(148, [&] { seen.clear(); });
+  SeenKeys seen;
+  trap.step(148, [&] { seen.release(); });
   trap.step(150, [&] { require(rs).setCursorLocation(ado::adUseServer); });
   trap.step(152, [&] {
     require(rs).open("SELECT " + in.keyFieldList + ",`" + identifier + "` FROM `" + scratch + "` order by " +
@@ -224,6 +224,7 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
   });
   long n = 0;
   trap.step(158, [&] { n = require(rs).recordCount(); });
+  seen.reserve(static_cast<size_t>(std::max(n, 0L)));
   trap.step(160, [&] { view.setProgressMaximum(n); });
   const std::string ofN = " of " + std::to_string(n);
   RowKey key;
@@ -240,7 +241,7 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
         key.append(hooks.keyValue ? hooks.keyValue(k, value) : value);
       });
     }
-    bool duplicate = trap.test(182, [&] { return seen.count(key.packed()) > 0; });
+    bool duplicate = trap.test(182, [&] { return seen.contains(key.packed()); });
     if (duplicate) {
       trap.step(184, [&] {
         ado::Recordset& r = require(rs);
@@ -249,7 +250,7 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
         ++summary.duplicatesRemoved;
       });
     } else {
-      trap.step(186, [&] { seen.insert(key.packed()); });
+      trap.step(186, [&] { seen.addNew(key.packed()); });
     }
     if (hooks.onRow && rs) hooks.onRow(hook, *rs, duplicate);
     trap.step(188, [&] { require(rs).moveNext(); });
@@ -257,7 +258,7 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
   }
   if (hooks.afterWalk && rs) hooks.afterWalk(hook, *rs);
   trap.step(192, [&] { require(rs).close(); });
-  trap.step(194, [&] { std::unordered_set<std::u16string>().swap(seen); });
+  trap.step(194, [&] { seen.release(); });
   trap.step(196, [&] { view.setCaption(shell::kAppTitle); });
 
   trap.step(198, [&] { execute("SELECT " + in.allFieldList + " INTO [" + in.newName() + "] FROM [" + scratch + "]"); });
