@@ -23,6 +23,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
@@ -32,6 +33,7 @@
 #include "ado/recordset.h"
 #include "ado/type_codes.h"
 #include "jet/format/text.h"
+#include "jet/store/database.h"
 #include "jet/store/new_database.h"
 #include "people_table.h"
 
@@ -51,20 +53,35 @@ double cpuSeconds() {
   return s(u.ru_utime) + s(u.ru_stime);
 }
 
+// Resident memory now and at its peak so far, in MiB (Linux /proc/self/status).
+std::pair<double, double> residentMiB() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  double now = 0, peak = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) now = std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind("VmHWM:", 0) == 0) peak = std::stod(line.substr(6)) / 1024.0;
+  }
+  return {now, peak};
+}
+
 // Wall-clock and processor seconds per phase (on a shared machine the second is the
-// steadier figure).
+// steadier figure), and resident memory at its end and at the peak so far.
 struct Phases {
   struct Phase {
     std::string what;
-    double wall, cpu;
+    double wall, cpu, rss, peak, dirty;
   };
+  std::function<size_t()> dirtyPages = [] { return size_t{0}; };
   std::vector<Phase> list;
   Clock::time_point t = Clock::now();
   double cpu = cpuSeconds();
   void mark(const std::string& what) {
     auto now = Clock::now();
     double c = cpuSeconds();
-    list.push_back({what, std::chrono::duration<double>(now - t).count(), c - cpu});
+    auto [rss, peak] = residentMiB();
+    list.push_back({what, std::chrono::duration<double>(now - t).count(), c - cpu, rss, peak,
+                    static_cast<double>(dirtyPages()) * 4096.0 / (1024.0 * 1024.0)});
     t = now;
     cpu = c;
   }
@@ -93,6 +110,7 @@ void replay(const fs::path& file, const Target& target) {
   Phases ph;
   ado::Connection c;
   c.open(connectionString(file));
+  ph.dirtyPages = [&c] { return c.database() ? c.database()->pager().dirtyPages() : 0; };
   ph.mark("open");
 
   c.execute("SELECT * INTO [" + kScratch + "] From [" + target.table + "]");
@@ -190,13 +208,15 @@ void replay(const fs::path& file, const Target& target) {
     rs.close();
   }
   ph.mark("open result recordset");
+  ph.dirtyPages = [] { return size_t{0}; };
   c.close();
   ph.mark("close (last checkpoint)");
 
   double total = 0, totalCpu = 0;
-  std::printf("%s%36s %10s %10s\n", file.filename().string().c_str(), "", "wall", "cpu");
+  std::printf("%-38s %10s %10s %10s %10s %10s\n", file.filename().string().c_str(), "wall", "cpu", "MiB", "peak MiB",
+              "dirty MiB");
   for (const auto& p : ph.list) {
-    std::printf("  %-36s %8.3f s %8.3f s\n", p.what.c_str(), p.wall, p.cpu);
+    std::printf("  %-36s %8.3f s %8.3f s %10.1f %10.1f %10.1f\n", p.what.c_str(), p.wall, p.cpu, p.rss, p.peak, p.dirty);
     total += p.wall;
     totalCpu += p.cpu;
   }

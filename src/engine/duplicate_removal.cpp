@@ -224,7 +224,6 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
   });
   long n = 0;
   trap.step(158, [&] { n = require(rs).recordCount(); });
-  seen.reserve(static_cast<size_t>(std::max(n, 0L)));
   trap.step(160, [&] { view.setProgressMaximum(n); });
   const std::string ofN = " of " + std::to_string(n);
   RowKey key;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "jet/error.h"
 #include "jet/io/journal.h"
 
@@ -153,6 +157,12 @@ void Pager::checkpoint() {
   for (auto& [n, data] : dirty_) remember(n, std::move(data));
   dirty_.clear();
   diskPageCount_ = pageCount_;
+#if defined(__GLIBC__)
+  // The pages just written were held in memory, up to the dirty budget; most are freed now.
+  // The allocator keeps freed page buffers inside its heap, where they would stay resident:
+  // give them back, so that what the process holds follows what it uses.
+  malloc_trim(0);
+#endif
 }
 
 void Pager::writeCheckpoint() {

@@ -86,9 +86,10 @@ class Pager {
   size_t evictAt_ = 0;
 
   std::unordered_map<uint32_t, std::shared_ptr<PageData>> dirty_;  // changed since checkpoint
-  // 128 MiB of 4 KB pages: the rows of a table of a million rows thinned out by single
-  // deletes reach the disk in one checkpoint, not in eight.
-  size_t dirtyBudget_ = 32768;
+  // 96 MiB of 4 KB pages: the numbered copy of a table of a million rows, thinned out by
+  // single deletes, reaches the disk in two checkpoints, not in eight; a run's peak memory
+  // stays near 250 MB.
+  size_t dirtyBudget_ = 24576;
 
   // Statement undo: the content each page had at beginStatement (null: was not dirty).
   bool inStatement_ = false;
