@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "ado/connection.h"
 #include "ado/error.h"
@@ -12,6 +13,7 @@
 #include "ado/type_codes.h"
 #include "db/values.h"
 #include "engine/row_key.h"
+#include "engine/run_room.h"
 #include "engine/seen_keys.h"
 #include "jet/format/text.h"
 #include "shell/trap.h"
@@ -80,6 +82,21 @@ bool databaseHolds(ado::Connection& connection, const std::string& name) {
   return false;
 }
 
+// The refusal of a run the file has no room for; nothing when it fits, and nothing when the
+// database cannot be read here (the run's own statements then report what is wrong).
+std::optional<std::string> roomRefusalFor(const RunInputs& in) {
+  try {
+    ado::Connection cn;
+    cn.setMode(ado::adModeRead);
+    cn.open(in.connectionString());
+    auto estimate = estimateRoom(*cn.database(), in.chosenTable, in.fileSizeLimit);
+    if (!estimate) return std::nullopt;
+    return roomRefusal(*estimate, in.chosenTable, in.fileSizeLimit);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 bool valuesAreDistinct(ado::Recordset& rs, size_t column, RunView& view) {
@@ -142,6 +159,10 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
                     shell::kExclamation, "");
       return summary;
     }
+  }
+  if (auto refusal = roomRefusalFor(in)) {
+    messages.show(*refusal, shell::kExclamation, "");
+    return summary;
   }
   summary.ran = true;
 
