@@ -191,7 +191,6 @@ void Pager::writeCheckpoint() {
   // Runs of consecutive pages go out in one write (a large copy is mostly appended pages).
   PageData run;
   run.reserve(kRunPages * pageSize_);
-  PageData encoded(pageSize_);
   uint32_t runStart = 0;
   auto flush = [&] {
     if (!run.empty()) file_.writeAt(static_cast<uint64_t>(runStart) * pageSize_, run);
@@ -200,9 +199,11 @@ void Pager::writeCheckpoint() {
   for (uint32_t n : pages) {
     if (!run.empty() && (n != runStart + run.size() / pageSize_ || run.size() >= kRunPages * pageSize_)) flush();
     if (run.empty()) runStart = n;
-    encoded = *dirty_.at(n);
-    encodePage(codec_, n, encoded);  // appended pages too, each with its own page number's key
-    run.insert(run.end(), encoded.begin(), encoded.end());
+    // Encoded in place in the run (appended pages too, each with its own page number's key).
+    const PageData& page = *dirty_.at(n);
+    size_t at = run.size();
+    run.insert(run.end(), page.begin(), page.end());
+    encodePage(codec_, n, std::span<uint8_t>(run).subspan(at, pageSize_));
   }
   flush();
   // Appended pages that were never changed are still in dirty_ (zeroed), so the writes

@@ -9,6 +9,7 @@
 // A crash at any moment leaves the file as before or as after the checkpoint once
 // Journal::recoverIfNeeded has run. The pager does not lock the file (io/lock_file.h).
 #pragma once
+#include <boost/unordered/unordered_flat_map.hpp>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -81,11 +82,13 @@ class Pager {
   uint32_t pageCount_;
   uint32_t diskPageCount_;  // pages in the file at the last checkpoint
   PageCodec codec_;
-  std::unordered_map<uint32_t, PageRef> cache_;  // on-disk content only
+  // Flat hash maps: the page cache is looked up for every page read (a million-row copy
+  // reads and writes tens of thousands of pages, each several times).
+  boost::unordered_flat_map<uint32_t, PageRef> cache_;  // on-disk content only
   std::vector<uint32_t> order_;  // insertion order, for eviction
   size_t evictAt_ = 0;
 
-  std::unordered_map<uint32_t, std::shared_ptr<PageData>> dirty_;  // changed since checkpoint
+  boost::unordered_flat_map<uint32_t, std::shared_ptr<PageData>> dirty_;  // changed since checkpoint
   // 96 MiB of 4 KB pages: the numbered copy of a table of a million rows, thinned out by
   // single deletes, reaches the disk in two checkpoints, not in eight; a run's peak memory
   // stays near 250 MB.
