@@ -76,11 +76,10 @@ PageData& Pager::modify(uint32_t n) {
     undo_.emplace(n, it == dirty_.end() ? nullptr : it->second);
   }
   if (it == dirty_.end()) {
-    auto copy = std::make_shared<PageData>(*read(n));
-    it = dirty_.emplace(n, std::move(copy)).first;
+    it = dirty_.emplace(n, copyOf(*read(n))).first;
   } else if (it->second.use_count() > 1) {
     // Someone (a reader's PageRef, the statement undo image) still sees this content.
-    it->second = std::make_shared<PageData>(*it->second);
+    it->second = copyOf(*it->second);
   }
   return *it->second;
 }
@@ -107,7 +106,23 @@ void Pager::commitStatement() {
   clearUndo();
 }
 
+std::shared_ptr<PageData> Pager::copyOf(const PageData& page) {
+  if (spare_.empty()) return std::make_shared<PageData>(page);
+  auto copy = std::move(spare_.back());
+  spare_.pop_back();
+  *copy = page;  // into the buffer it has: no allocation
+  return copy;
+}
+
 void Pager::clearUndo() {
+  // A statement that changes a row or two (one DELETE per duplicate) leaves undo images
+  // nobody else holds: kept as spare buffers, they serve the next statement's copies, so
+  // such a statement allocates and frees no page.
+  constexpr size_t kSpares = 16;
+  for (auto& [n, before] : undo_) {
+    if (spare_.size() >= kSpares) break;
+    if (before && before.use_count() == 1) spare_.push_back(std::const_pointer_cast<PageData>(std::move(before)));
+  }
   // clear() touches every bucket: after one large statement, that would cost each of the
   // many small statements that follow.
   if (undo_.bucket_count() > 64) decltype(undo_)().swap(undo_);  // `= {}` would keep the buckets

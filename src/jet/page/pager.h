@@ -75,6 +75,7 @@ class Pager {
   void requireWritable() const;
   void clearUndo();
   void remember(uint32_t n, PageRef data);  // into the cache of on-disk content
+  std::shared_ptr<PageData> copyOf(const PageData& page);  // a spare buffer when there is one
   void writeCheckpoint();
 
   io::File file_;
@@ -98,6 +99,7 @@ class Pager {
   bool inStatement_ = false;
   uint32_t statementPageCount_ = 0;
   std::unordered_map<uint32_t, std::shared_ptr<const PageData>> undo_;
+  std::vector<std::shared_ptr<PageData>> spare_;  // page buffers no one holds, for copyOf
 };
 
 }  // namespace jet::page
