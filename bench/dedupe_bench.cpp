@@ -4,6 +4,13 @@
 // (each run in a process of its own, so that each peak is its own).
 //   quorvane-dedupe-bench [--rows N] [--keep DIR] [--generate-only | --replay-only]
 // (--keep leaves the files in DIR; --replay-only runs on the files a --generate-only left there.)
+//
+// On a given file (an .xz is unpacked into the temporary folder first) it replays the same
+// statements on a copy, then times the whole `quorvane-cli dedupe` process on fresh copies:
+//   quorvane-dedupe-bench --file F[.xz] [--table T] [--key A,B] [--repeat K] [--cli PATH]
+// The command-line runs print wall and processor seconds, peak resident memory and rows per
+// second, each run and then the best and the median (the machine may be shared: say its load).
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +19,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -21,6 +33,7 @@
 #include "ado/recordset.h"
 #include "ado/type_codes.h"
 #include "jet/format/text.h"
+#include "jet/store/database.h"
 #include "jet/store/new_database.h"
 #include "people_table.h"
 
@@ -40,20 +53,35 @@ double cpuSeconds() {
   return s(u.ru_utime) + s(u.ru_stime);
 }
 
+// Resident memory now and at its peak so far, in MiB (Linux /proc/self/status).
+std::pair<double, double> residentMiB() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  double now = 0, peak = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) now = std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind("VmHWM:", 0) == 0) peak = std::stod(line.substr(6)) / 1024.0;
+  }
+  return {now, peak};
+}
+
 // Wall-clock and processor seconds per phase (on a shared machine the second is the
-// steadier figure).
+// steadier figure), and resident memory at its end and at the peak so far.
 struct Phases {
   struct Phase {
     std::string what;
-    double wall, cpu;
+    double wall, cpu, rss, peak, dirty;
   };
+  std::function<size_t()> dirtyPages = [] { return size_t{0}; };
   std::vector<Phase> list;
   Clock::time_point t = Clock::now();
   double cpu = cpuSeconds();
   void mark(const std::string& what) {
     auto now = Clock::now();
     double c = cpuSeconds();
-    list.push_back({what, std::chrono::duration<double>(now - t).count(), c - cpu});
+    auto [rss, peak] = residentMiB();
+    list.push_back({what, std::chrono::duration<double>(now - t).count(), c - cpu, rss, peak,
+                    static_cast<double>(dirtyPages()) * 4096.0 / (1024.0 * 1024.0)});
     t = now;
     cpu = c;
   }
@@ -64,6 +92,12 @@ std::string connectionString(const fs::path& file) {
   return "Provider=" + provider + ";Data Source=" + file.string();
 }
 
+// The statements' table and comparison fields (the generated table's by default).
+struct Target {
+  std::string table = "People";
+  std::vector<std::string> keys{"Name", "City"};
+};
+
 // A key no two different field lists share: each text is preceded by its length.
 void appendKeyPart(std::string& key, const ado::Variant& v) {
   std::u16string text = ado::toText(v);
@@ -72,13 +106,14 @@ void appendKeyPart(std::string& key, const ado::Variant& v) {
   key.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
 }
 
-void replay(const fs::path& file) {
+void replay(const fs::path& file, const Target& target) {
   Phases ph;
   ado::Connection c;
   c.open(connectionString(file));
+  ph.dirtyPages = [&c] { return c.database() ? c.database()->pager().dirtyPages() : 0; };
   ph.mark("open");
 
-  c.execute("SELECT * INTO [" + kScratch + "] From [People]");
+  c.execute("SELECT * INTO [" + kScratch + "] From [" + target.table + "]");
   ph.mark("SELECT * INTO scratch");
 
   // As the engine does it: the field scan's recordset also serves to read the candidate
@@ -129,7 +164,9 @@ void replay(const fs::path& file) {
   {
     ado::Recordset rs;
     rs.setCursorLocation(ado::adUseServer);
-    rs.open("SELECT `Name`, `City`,`" + id + "` FROM `" + kScratch + "` order by `" + id + "`", c, ado::adOpenStatic,
+    std::string keyList;
+    for (const auto& k : target.keys) keyList += (keyList.empty() ? "`" : ", `") + k + "`";
+    rs.open("SELECT " + keyList + ",`" + id + "` FROM `" + kScratch + "` order by `" + id + "`", c, ado::adOpenStatic,
             ado::adLockOptimistic);
     ph.mark("open static recordset");
     long n = rs.recordCount();
@@ -138,9 +175,8 @@ void replay(const fs::path& file) {
     std::string key;
     for (long i = 0; i < n; ++i) {
       key.clear();
-      appendKeyPart(key, rs.field(0).value());
-      appendKeyPart(key, rs.field(1).value());
-      auto number = rs.field(2).value();
+      for (size_t k = 0; k < target.keys.size(); ++k) appendKeyPart(key, rs.field(k).value());
+      auto number = rs.field(target.keys.size()).value();
       ++rowsRead;
       if (!keys.insert(key).second) {
         c.execute("delete from `" + kScratch + "` where `" + id + "`=" + jet::format::toUtf8(ado::toText(number)));
@@ -157,7 +193,8 @@ void replay(const fs::path& file) {
     if (n == kNumber) continue;
     list += (list.empty() ? "[" : ", [") + n + "]";
   }
-  long written = c.execute("SELECT " + list + " INTO [People2] FROM [" + kScratch + "]");
+  const std::string result = target.table + "2";
+  long written = c.execute("SELECT " + list + " INTO [" + result + "] FROM [" + kScratch + "]");
   ph.mark("SELECT ... INTO result");
   c.execute("DROP TABLE [" + kScratch + "]");
   ph.mark("DROP TABLE scratch");
@@ -166,18 +203,20 @@ void replay(const fs::path& file) {
   long resultRows = 0;
   {
     ado::Recordset rs;
-    rs.open("SELECT * FROM `People2`;", c, ado::adOpenKeyset, ado::adLockReadOnly);
+    rs.open("SELECT * FROM `" + result + "`;", c, ado::adOpenKeyset, ado::adLockReadOnly);
     resultRows = rs.recordCount();
     rs.close();
   }
   ph.mark("open result recordset");
+  ph.dirtyPages = [] { return size_t{0}; };
   c.close();
   ph.mark("close (last checkpoint)");
 
   double total = 0, totalCpu = 0;
-  std::printf("%s%36s %10s %10s\n", file.filename().string().c_str(), "", "wall", "cpu");
+  std::printf("%-38s %10s %10s %10s %10s %10s\n", file.filename().string().c_str(), "wall", "cpu", "MiB", "peak MiB",
+              "dirty MiB");
   for (const auto& p : ph.list) {
-    std::printf("  %-36s %8.3f s %8.3f s\n", p.what.c_str(), p.wall, p.cpu);
+    std::printf("  %-36s %8.3f s %8.3f s %10.1f %10.1f %10.1f\n", p.what.c_str(), p.wall, p.cpu, p.rss, p.peak, p.dirty);
     total += p.wall;
     totalCpu += p.cpu;
   }
@@ -213,21 +252,142 @@ bool inChild(F&& f) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// One whole `quorvane-cli dedupe` process on a file: its wall and processor seconds, peak
+// resident memory and closing line.
+struct CliRun {
+  double wall = 0, cpu = 0, peakMiB = 0;
+  long rowsRead = 0;
+  bool ok = false;
+};
+
+CliRun runCli(const fs::path& cli, const fs::path& file, const Target& target, const fs::path& out) {
+  std::string keys;
+  for (const auto& k : target.keys) keys += (keys.empty() ? "" : ",") + k;
+  std::vector<std::string> args{cli.string(), "dedupe", file.string(), "--table", target.table, "--key", keys};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  CliRun r;
+  auto t = Clock::now();
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return r;
+  int status = 0;
+  rusage u{};
+  wait4(pid, &status, 0, &u);
+  r.wall = std::chrono::duration<double>(Clock::now() - t).count();
+  auto sec = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; };
+  r.cpu = sec(u.ru_utime) + sec(u.ru_stime);
+  r.peakMiB = static_cast<double>(u.ru_maxrss) / 1024.0;
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::ifstream in(out);
+  std::string line, last;
+  while (std::getline(in, line))
+    if (!line.empty()) last = line;
+  std::sscanf(last.c_str(), "rows read %ld", &r.rowsRead);
+  return r;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The whole command-line run, `repeat` times, each on a fresh copy of `source`.
+bool timeCli(const fs::path& cli, const fs::path& source, const Target& target, int repeat, const fs::path& dir) {
+  std::printf("quorvane-cli dedupe %s --table %s (whole process, fresh copy each run)\n", source.filename().string().c_str(),
+              target.table.c_str());
+  std::vector<double> walls, cpus, peaks;
+  bool ok = true;
+  for (int i = 0; i < repeat; ++i) {
+    fs::path copy = dir / ("cli-run" + source.extension().string());
+    fs::remove(copy);
+    fs::copy_file(source, copy);
+    CliRun r = runCli(cli, copy, target, dir / "cli-out.txt");
+    ok = ok && r.ok;
+    std::printf("  run %d: %7.3f s wall %7.3f s cpu  peak %6.1f MiB  %9.0f rows/s%s\n", i + 1, r.wall, r.cpu, r.peakMiB,
+                r.wall > 0 ? static_cast<double>(r.rowsRead) / r.wall : 0.0, r.ok ? "" : "  (failed)");
+    std::fflush(stdout);
+    walls.push_back(r.wall);
+    cpus.push_back(r.cpu);
+    peaks.push_back(r.peakMiB);
+    fs::remove(copy);
+  }
+  if (walls.empty()) return ok;
+  std::printf("  best   %7.3f s wall %7.3f s cpu  peak %6.1f MiB\n", *std::min_element(walls.begin(), walls.end()),
+              *std::min_element(cpus.begin(), cpus.end()), *std::min_element(peaks.begin(), peaks.end()));
+  std::printf("  median %7.3f s wall %7.3f s cpu  peak %6.1f MiB\n", median(walls), median(cpus), median(peaks));
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) == 3) std::printf("  load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  return ok;
+}
+
+// The file to work on: an .xz is unpacked into `dir` (never beside the source).
+fs::path unpacked(const fs::path& source, const fs::path& dir) {
+  if (source.extension() != ".xz") return source;
+  fs::path out = dir / source.stem();
+  std::string command = "xz -dc '" + source.string() + "' > '" + out.string() + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot unpack " + source.string());
+  return out;
+}
+
+std::vector<std::string> splitKeys(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+    out.push_back(text.substr(start, comma - start));
+  out.push_back(text.substr(start));
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bench::PeopleOptions options;
-  fs::path keep;
+  fs::path keep, source, cli = QUORVANE_CLI_PATH;
+  Target target;
+  int repeat = 3;
   bool generate = true, run = true;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) options.rows = std::stoul(argv[++i]);
+    else if (!std::strcmp(argv[i], "--file") && i + 1 < argc) source = argv[++i];
+    else if (!std::strcmp(argv[i], "--table") && i + 1 < argc) target.table = argv[++i];
+    else if (!std::strcmp(argv[i], "--key") && i + 1 < argc) target.keys = splitKeys(argv[++i]);
+    else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::stoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--cli") && i + 1 < argc) cli = argv[++i];
     else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) keep = argv[++i];
     else if (!std::strcmp(argv[i], "--generate-only")) run = false;
     else if (!std::strcmp(argv[i], "--replay-only")) generate = false;
     else {
-      std::fprintf(stderr, "usage: quorvane-dedupe-bench [--rows N] [--keep DIR] [--generate-only | --replay-only]\n");
+      std::fprintf(stderr,
+                   "usage: quorvane-dedupe-bench [--rows N] [--keep DIR] [--generate-only | --replay-only]\n"
+                   "       quorvane-dedupe-bench --file F[.xz] [--table T] [--key A,B] [--repeat K] [--cli PATH]\n");
       return 2;
     }
+  }
+  if (!source.empty()) {
+    fs::path dir = fs::temp_directory_path() / ("quorvane-dedupe-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    bool ok = true;
+    try {
+      fs::path file = unpacked(source, dir);
+      fs::path copy = dir / ("replay" + file.extension().string());
+      fs::copy_file(file, copy);
+      ok = inChild([&] { replay(copy, target); });
+      fs::remove(copy);
+      ok = timeCli(cli, file, target, repeat, dir) && ok;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "failed: %s\n", e.what());
+      ok = false;
+    }
+    fs::remove_all(dir);
+    return ok ? 0 : 1;
   }
   fs::path dir = keep.empty() ? fs::temp_directory_path() / ("quorvane-dedupe-bench-" + std::to_string(getpid())) : keep;
   if (!generate && keep.empty()) {
@@ -248,7 +408,9 @@ int main(int argc, char** argv) {
                   std::chrono::duration<double>(Clock::now() - t).count());
     });
   }
-  for (const auto& f : files) ok = ok && (!run || inChild([&] { replay(f); }));
+  // The command line first: each of its runs works on a copy of the file as generated.
+  for (const auto& f : files) ok = ok && (!run || timeCli(cli, f, target, repeat, dir));
+  for (const auto& f : files) ok = ok && (!run || inChild([&] { replay(f, target); }));
   if (keep.empty()) fs::remove_all(dir);
   return ok ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
+#include <optional>
 
 #include "ado/connection.h"
 #include "ado/error.h"
@@ -13,6 +13,8 @@
 #include "ado/type_codes.h"
 #include "db/values.h"
 #include "engine/row_key.h"
+#include "engine/run_room.h"
+#include "engine/seen_keys.h"
 #include "jet/format/text.h"
 #include "shell/trap.h"
 
@@ -80,6 +82,21 @@ bool databaseHolds(ado::Connection& connection, const std::string& name) {
   return false;
 }
 
+// The refusal of a run the file has no room for; nothing when it fits, and nothing when the
+// database cannot be read here (the run's own statements then report what is wrong).
+std::optional<std::string> roomRefusalFor(const RunInputs& in) {
+  try {
+    ado::Connection cn;
+    cn.setMode(ado::adModeRead);
+    cn.open(in.connectionString());
+    auto estimate = estimateRoom(*cn.database(), in.chosenTable, in.fileSizeLimit);
+    if (!estimate) return std::nullopt;
+    return roomRefusal(*estimate, in.chosenTable, in.fileSizeLimit);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 bool valuesAreDistinct(ado::Recordset& rs, size_t column, RunView& view) {
@@ -142,6 +159,10 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
                     shell::kExclamation, "");
       return summary;
     }
+  }
+  if (auto refusal = roomRefusalFor(in)) {
+    messages.show(*refusal, shell::kExclamation, "");
+    return summary;
   }
   summary.ran = true;
 
@@ -214,8 +235,8 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
   if (hooks.beforeWalk) hooks.beforeWalk(hook);
 
   // The ordered walk over a static snapshot: rows deleted below stay in it.
-  std::unordered_set<std::u16string> seen;
-  trap.step(148, [&] { seen.clear(); });
+  SeenKeys seen;
+  trap.step(148, [&] { seen.release(); });
   trap.step(150, [&] { require(rs).setCursorLocation(ado::adUseServer); });
   trap.step(152, [&] {
     require(rs).open("SELECT " + in.keyFieldList + ",`" + identifier + "` FROM `" + scratch + "` order by " +
@@ -240,7 +261,7 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
         key.append(hooks.keyValue ? hooks.keyValue(k, value) : value);
       });
     }
-    bool duplicate = trap.test(182, [&] { return seen.count(key.packed()) > 0; });
+    bool duplicate = trap.test(182, [&] { return seen.contains(key.packed()); });
     if (duplicate) {
       trap.step(184, [&] {
         ado::Recordset& r = require(rs);
@@ -249,7 +270,7 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
         ++summary.duplicatesRemoved;
       });
     } else {
-      trap.step(186, [&] { seen.insert(key.packed()); });
+      trap.step(186, [&] { seen.addNew(key.packed()); });
     }
     if (hooks.onRow && rs) hooks.onRow(hook, *rs, duplicate);
     trap.step(188, [&] { require(rs).moveNext(); });
@@ -257,7 +278,7 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
   }
   if (hooks.afterWalk && rs) hooks.afterWalk(hook, *rs);
   trap.step(192, [&] { require(rs).close(); });
-  trap.step(194, [&] { std::unordered_set<std::u16string>().swap(seen); });
+  trap.step(194, [&] { seen.release(); });
   trap.step(196, [&] { view.setCaption(shell::kAppTitle); });
 
   trap.step(198, [&] { execute("SELECT " + in.allFieldList + " INTO [" + in.newName() + "] FROM [" + scratch + "]"); });

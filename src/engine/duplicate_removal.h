@@ -10,12 +10,14 @@
 // whose window is closed stops at its next yield: every statement is atomic, so the file
 // stays whole; a scratch table left behind is dropped by the next run.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/run_hooks.h"
 #include "engine/run_view.h"
+#include "jet/store/table_room.h"
 
 namespace engine {
 
@@ -31,10 +33,13 @@ struct RunInputs {
   std::function<std::vector<std::string>()> listedTables;  // the table page's list
   std::function<void(const std::string&)> onCall;  // optional: each statement sent and cursor setting made
   RunHooks hooks;                                  // optional: the command line's options
+  // The size the file may not pass: the format's 2 GB (tests lower it). A run that would
+  // need more is refused before it writes anything (run_room.h).
+  uint64_t fileSizeLimit = jet::kLargestFile;
 };
 
 struct RunSummary {
-  bool ran = false;         // false: refused before any statement, or already running
+  bool ran = false;         // false: refused before any statement (names, room), or already running
   bool closed = false;      // the window was closed: the run stopped at a yield
   int failures = 0;         // error reports shown
   long rowsRead = 0;        // rows walked

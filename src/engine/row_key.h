@@ -3,6 +3,7 @@
 // stored with its length, so ("a, b", "c") and ("a", "b, c") are different keys.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "ado/variant.h"
 
@@ -15,6 +16,8 @@ class RowKey {
   const std::u16string& packed() const { return packed_; }
 
  private:
+  void appendText(std::u16string_view text);
+
   std::u16string packed_;
 };
 

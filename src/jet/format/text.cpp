@@ -53,7 +53,8 @@ std::u16string decodeUtf16Text(ByteSpan s) {
   std::u16string out;
   if (s.size() >= 2 && s[0] == 0xFF && s[1] == 0xFE) {
     // Compressed: one byte per character until a 00 byte switches to two-byte characters,
-    // and the next 00 switches back.
+    // and the next 00 switches back. There are at most as many characters as bytes.
+    out.reserve(s.size() - 2);
     bool oneByte = true;
     size_t i = 2;
     while (i < s.size()) {

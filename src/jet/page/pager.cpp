@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "jet/error.h"
 #include "jet/io/journal.h"
 
@@ -72,11 +76,10 @@ PageData& Pager::modify(uint32_t n) {
     undo_.emplace(n, it == dirty_.end() ? nullptr : it->second);
   }
   if (it == dirty_.end()) {
-    auto copy = std::make_shared<PageData>(*read(n));
-    it = dirty_.emplace(n, std::move(copy)).first;
+    it = dirty_.emplace(n, copyOf(*read(n))).first;
   } else if (it->second.use_count() > 1) {
     // Someone (a reader's PageRef, the statement undo image) still sees this content.
-    it->second = std::make_shared<PageData>(*it->second);
+    it->second = copyOf(*it->second);
   }
   return *it->second;
 }
@@ -103,7 +106,23 @@ void Pager::commitStatement() {
   clearUndo();
 }
 
+std::shared_ptr<PageData> Pager::copyOf(const PageData& page) {
+  if (spare_.empty()) return std::make_shared<PageData>(page);
+  auto copy = std::move(spare_.back());
+  spare_.pop_back();
+  *copy = page;  // into the buffer it has: no allocation
+  return copy;
+}
+
 void Pager::clearUndo() {
+  // A statement that changes a row or two (one DELETE per duplicate) leaves undo images
+  // nobody else holds: kept as spare buffers, they serve the next statement's copies, so
+  // such a statement allocates and frees no page.
+  constexpr size_t kSpares = 16;
+  for (auto& [n, before] : undo_) {
+    if (spare_.size() >= kSpares) break;
+    if (before && before.use_count() == 1) spare_.push_back(std::const_pointer_cast<PageData>(std::move(before)));
+  }
   // clear() touches every bucket: after one large statement, that would cost each of the
   // many small statements that follow.
   if (undo_.bucket_count() > 64) decltype(undo_)().swap(undo_);  // `= {}` would keep the buckets
@@ -168,6 +187,12 @@ void Pager::checkpoint() {
   for (auto& [n, data] : dirty_) remember(n, std::move(data));
   dirty_.clear();
   diskPageCount_ = pageCount_;
+#if defined(__GLIBC__)
+  // The pages just written were held in memory, up to the dirty budget; most are freed now.
+  // The allocator keeps freed page buffers inside its heap, where they would stay resident:
+  // give them back, so that what the process holds follows what it uses.
+  malloc_trim(0);
+#endif
 }
 
 void Pager::writeCheckpoint() {
@@ -196,7 +221,6 @@ void Pager::writeCheckpoint() {
   // Runs of consecutive pages go out in one write (a large copy is mostly appended pages).
   PageData run;
   run.reserve(kRunPages * pageSize_);
-  PageData encoded(pageSize_);
   uint32_t runStart = 0;
   auto flush = [&] {
     if (!run.empty()) file_.writeAt(static_cast<uint64_t>(runStart) * pageSize_, run);
@@ -205,9 +229,11 @@ void Pager::writeCheckpoint() {
   for (uint32_t n : pages) {
     if (!run.empty() && (n != runStart + run.size() / pageSize_ || run.size() >= kRunPages * pageSize_)) flush();
     if (run.empty()) runStart = n;
-    encoded = *dirty_.at(n);
-    encodePage(codec_, n, encoded);  // appended pages too, each with its own page number's key
-    run.insert(run.end(), encoded.begin(), encoded.end());
+    // Encoded in place in the run (appended pages too, each with its own page number's key).
+    const PageData& page = *dirty_.at(n);
+    size_t at = run.size();
+    run.insert(run.end(), page.begin(), page.end());
+    encodePage(codec_, n, std::span<uint8_t>(run).subspan(at, pageSize_));
   }
   flush();
   // Appended pages that were never changed are still in dirty_ (zeroed), so the writes

@@ -9,6 +9,7 @@
 // A crash at any moment leaves the file as before or as after the checkpoint once
 // Journal::recoverIfNeeded has run. The pager does not lock the file (io/lock_file.h).
 #pragma once
+#include <boost/unordered/unordered_flat_map.hpp>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -79,6 +80,7 @@ class Pager {
   void requireWritable() const;
   void clearUndo();
   void remember(uint32_t n, PageRef data);  // into the cache of on-disk content
+  std::shared_ptr<PageData> copyOf(const PageData& page);  // a spare buffer when there is one
   void writeCheckpoint();
 
   io::File file_;
@@ -86,19 +88,23 @@ class Pager {
   uint32_t pageCount_;
   uint32_t diskPageCount_;  // pages in the file at the last checkpoint
   PageCodec codec_;
-  std::unordered_map<uint32_t, PageRef> cache_;  // on-disk content only
+  // Flat hash maps: the page cache is looked up for every page read (a million-row copy
+  // reads and writes tens of thousands of pages, each several times).
+  boost::unordered_flat_map<uint32_t, PageRef> cache_;  // on-disk content only
   std::vector<uint32_t> order_;  // insertion order, for eviction
   size_t evictAt_ = 0;
 
-  std::unordered_map<uint32_t, std::shared_ptr<PageData>> dirty_;  // changed since checkpoint
-  // 128 MiB of 4 KB pages: the rows of a table of a million rows thinned out by single
-  // deletes reach the disk in one checkpoint, not in eight.
-  size_t dirtyBudget_ = 32768;
+  boost::unordered_flat_map<uint32_t, std::shared_ptr<PageData>> dirty_;  // changed since checkpoint
+  // 96 MiB of 4 KB pages: the numbered copy of a table of a million rows, thinned out by
+  // single deletes, reaches the disk in two checkpoints, not in eight; a run's peak memory
+  // stays near 250 MB.
+  size_t dirtyBudget_ = 24576;
 
   // Statement undo: the content each page had at beginStatement (null: was not dirty).
   bool inStatement_ = false;
   uint32_t statementPageCount_ = 0;
   std::unordered_map<uint32_t, std::shared_ptr<const PageData>> undo_;
+  std::vector<std::shared_ptr<PageData>> spare_;  // page buffers no one holds, for copyOf
 };
 
 }  // namespace jet::page

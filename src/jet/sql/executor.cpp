@@ -279,6 +279,11 @@ QueryResult query(Database& db, const Select& s, bool snapshot) {
   bool sorted = true;
   std::vector<Value> previous, key;
   {
+    // The definition's row count sizes the arrays (bounded by what the file can hold, as a
+    // damaged count must not ask for gigabytes).
+    size_t expected = std::min<size_t>(r.def->rowCount, size_t{db.pager().pageCount()} * 256);
+    r.rows.reserve(expected);
+    if (r.snapshot) r.snapshot->reserve(expected);
     RowCursor cursor(db, r.tdefPage);
     while (cursor.next()) {
       if (where && !(cursor.value(cursor.def().columns[where->first]) == where->second)) continue;
@@ -291,6 +296,7 @@ QueryResult query(Database& db, const Select& s, bool snapshot) {
       }
     }
   }
+  if (r.snapshot) r.snapshot->finish();
   if (order.empty() || sorted) return r;
   std::vector<std::vector<Value>> keys(r.rows.size());
   for (size_t i = 0; i < r.rows.size(); ++i) {

@@ -5,6 +5,7 @@
 
 #include "jet/format/data_page.h"
 #include "jet/store/database.h"
+#include "jet/store/table_room.h"
 #include "jet/store/page_rows.h"
 
 namespace jet::freemap {
@@ -14,7 +15,6 @@ namespace {
 constexpr uint32_t kMapPage = 1;
 constexpr size_t kMapHeader = 5;     // kind byte + LE32 start page
 constexpr size_t kGrowStep = 32;     // Access grows the row 32 bytes (256 pages) at a time
-constexpr uint64_t kLargestFile = uint64_t{1} << 31;  // 2 GB, the format's limit
 constexpr size_t kBitmapHeader = 4;  // 05 01 00 00
 
 struct MapRow {

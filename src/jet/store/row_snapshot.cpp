@@ -10,6 +10,17 @@ namespace jet {
 RowSnapshot::RowSnapshot(const Database& db, std::vector<format::ColumnDef> columns)
     : columns_(std::move(columns)), layout_(&db.layout()), codePage_(db.codePage()) {}
 
+void RowSnapshot::reserve(size_t rows) {
+  ends_.reserve(rows * columns_.size());
+  state_.reserve(rows * columns_.size());
+}
+
+void RowSnapshot::finish() {
+  bytes_.shrink_to_fit();
+  ends_.shrink_to_fit();
+  state_.shrink_to_fit();
+}
+
 void RowSnapshot::add(Database& db, const format::RowView& row) {
   if (columns_.empty()) ++rowCount_;
   for (const auto& c : columns_) {

@@ -18,8 +18,13 @@ class Database;
 class RowSnapshot {
  public:
   RowSnapshot(const Database& db, std::vector<format::ColumnDef> columns);
+  // Makes room for about this many rows up front: a table of a million rows would otherwise
+  // leave up to half of each doubled array unused.
+  void reserve(size_t rows);
   // Copies the chosen columns of a stored row (db: to read long values).
   void add(Database& db, const format::RowView& row);
+  // After the last add(): gives back what the arrays reserved and did not use.
+  void finish();
   size_t rows() const { return columns_.empty() ? rowCount_ : state_.size() / columns_.size(); }
   // The value of column `column` of snapshot row `row`.
   Value value(size_t row, size_t column) const;

@@ -1,0 +1,57 @@
+#include "engine/seen_keys.h"
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+
+namespace engine {
+
+namespace {
+constexpr size_t kChunk = size_t{1} << 20;
+}  // namespace
+
+size_t SeenKeys::Hash::operator()(std::string_view s) const {
+  // libstdc++ hashes the bytes with a murmur-style function; the flat set mixes the result
+  // once more before it picks a group.
+  return std::hash<std::string_view>{}(s);
+}
+
+SeenKeys::SeenKeys() : set_(0, Hash{this}, Equal{this}) {}
+
+std::string_view SeenKeys::encode(std::u16string_view key) const {
+  bool narrow = true;
+  for (char16_t c : key) narrow = narrow && c < 0x100;
+  probe_.clear();
+  probe_.push_back(narrow ? '\1' : '\2');
+  for (char16_t c : key) {
+    probe_.push_back(static_cast<char>(c & 0xFF));
+    if (!narrow) probe_.push_back(static_cast<char>(c >> 8));
+  }
+  return probe_;
+}
+
+bool SeenKeys::contains(std::u16string_view key) const { return set_.contains(encode(key)); }
+
+void SeenKeys::addNew(std::u16string_view key) {
+  std::string_view kept = encode(key);
+  if (kept.size() > 0xFFFFFFF0u) throw std::length_error("A row's key is longer than the set of seen keys can hold (4 GB).");
+  size_t need = kept.size() + 4;
+  if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < need) {
+    chunks_.emplace_back();
+    chunks_.back().reserve(std::max(kChunk, need));
+  }
+  auto& chunk = chunks_.back();
+  uint64_t at = chunk.size();
+  auto length = static_cast<uint32_t>(kept.size());
+  for (int k = 0; k < 4; ++k) chunk.push_back(static_cast<char>(length >> (8 * k)));
+  chunk.insert(chunk.end(), kept.begin(), kept.end());
+  set_.insert(((chunks_.size() - 1) << 32) | at);
+}
+
+void SeenKeys::release() {
+  decltype(set_)(0, Hash{this}, Equal{this}).swap(set_);
+  std::vector<std::vector<char>>().swap(chunks_);
+  std::string().swap(probe_);
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+// The keys the walk has seen: a flat open-addressing hash set over one arena of key bytes.
+// A node-based set of strings costs a node and a string buffer per key (two allocations
+// and several cache misses per lookup); here a key is written once into the arena and the
+// set holds only its place there (8 bytes a key), so memory grows with the distinct keys'
+// text and a lookup touches one group of slots and the key's own bytes.
+//
+// The arena is a list of chunks of 1 MiB (a longer key gets a chunk of its own), so it never
+// copies itself to grow and wastes at most the end of its last chunk.
+//
+// A key whose characters all lie below U+0100 (most keys in Western tables) is kept at one
+// byte a character, any other at two; a leading byte says which, so two keys are equal
+// exactly when their kept bytes are.
+#pragma once
+#include <boost/unordered/unordered_flat_set.hpp>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class SeenKeys {
+ public:
+  SeenKeys();
+  SeenKeys(const SeenKeys&) = delete;  // the set's hash and equality point at this object's arena
+  SeenKeys& operator=(const SeenKeys&) = delete;
+
+  bool contains(std::u16string_view key) const;
+  // Adds a key that contains() has just answered false for (the run asks, then adds).
+  void addNew(std::u16string_view key);
+  size_t size() const { return set_.size(); }
+  // Forgets every key and gives the memory back.
+  void release();
+
+ private:
+  // A key's place in the arena: its chunk in the high 32 bits, its offset there in the low
+  // 32. The key's bytes follow their length (LE32).
+  using Place = uint64_t;
+  struct Hash {
+    using is_transparent = void;
+    const SeenKeys* owner;
+    size_t operator()(Place p) const { return (*this)(owner->bytes(p)); }
+    size_t operator()(std::string_view s) const;
+  };
+  struct Equal {
+    using is_transparent = void;
+    const SeenKeys* owner;
+    bool operator()(Place a, Place b) const { return a == b; }  // stored keys are distinct
+    bool operator()(std::string_view s, Place p) const { return s == owner->bytes(p); }
+    bool operator()(Place p, std::string_view s) const { return s == owner->bytes(p); }
+  };
+
+  std::string_view bytes(Place p) const {
+    const char* at = chunks_[p >> 32].data() + (p & 0xFFFFFFFFu);
+    uint32_t length = 0;
+    for (int k = 3; k >= 0; --k) length = (length << 8) | static_cast<uint8_t>(at[k]);
+    return {at + 4, length};
+  }
+  // The kept form of a key, in probe_.
+  std::string_view encode(std::u16string_view key) const;
+
+  std::vector<std::vector<char>> chunks_;
+  mutable std::string probe_;
+  boost::unordered_flat_set<Place, Hash, Equal> set_;
+};
+
+}  // namespace engine
