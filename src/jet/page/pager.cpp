@@ -158,7 +158,7 @@ void Pager::truncate(uint32_t pages) {
   requireWritable();
   file_.truncate(static_cast<uint64_t>(pages) * pageSize_);
   pageCount_ = diskPageCount_ = pages;
-  for (auto it = cache_.begin(); it != cache_.end();) it = it->first >= pages ? cache_.erase(it) : std::next(it);
+  boost::unordered::erase_if(cache_, [pages](const auto& entry) { return entry.first >= pages; });
   // The eviction order may still name cut pages; erasing a missing key is harmless.
   try {
     file_.sync();
