@@ -233,12 +233,12 @@ TEST(EncryptedFiles, ADuplicateRemovalRunWritesEncryptedPagesThatMdbReaderReads)
       conn.execute("ALTER TABLE [TEMP_TABLE_CREATED_BY_MORVANTH] ADD COLUMN [TEMP_COLUMN_CREATED_BY_MORVANTH] LONG IDENTITY(1,1)");
       long deleted = conn.execute("delete from `TEMP_TABLE_CREATED_BY_MORVANTH` where `TEMP_COLUMN_CREATED_BY_MORVANTH`=2");
       EXPECT_EQ(deleted, sourceRows.size() >= 2 ? 1 : 0);
-      conn.execute("SELECT " + fields + " INTO [T2] FROM [TEMP_TABLE_CREATED_BY_MORVANTH]");
+      conn.execute("SELECT " + fields + " INTO [Without_Second_Row] FROM [TEMP_TABLE_CREATED_BY_MORVANTH]");
       conn.execute("DROP TABLE [TEMP_TABLE_CREATED_BY_MORVANTH]");
     }
 
     // The file is consistent, still needs its password, and holds the source as it was and
-    // T2 = the source without its second row.
+    // Without_Second_Row = the source without its second row.
     auto check = testsupport::runCommand(testsupport::shellQuote(cli()) + " check " + testsupport::shellQuote(file.string()) +
                                          " --password " + password);
     EXPECT_EQ(check.exitCode, 0) << check.output;
@@ -248,19 +248,19 @@ TEST(EncryptedFiles, ADuplicateRemovalRunWritesEncryptedPagesThatMdbReaderReads)
       auto db = openWith(file, password);
       for (const auto* e : db->catalog().userTables()) tables.insert(e->name);
     }
-    tablesBefore.insert(u"T2");
+    tablesBefore.insert(u"Without_Second_Row");
     EXPECT_EQ(tables, tablesBefore);
     EXPECT_EQ(dump(file, password, table), sourceBefore);
     std::vector<std::string> expectedRows = sourceRows;
     if (expectedRows.size() >= 2) expectedRows.erase(expectedRows.begin() + 1);
-    EXPECT_EQ(rowLines(dump(file, password, u"T2")), expectedRows);
+    EXPECT_EQ(rowLines(dump(file, password, u"Without_Second_Row")), expectedRows);
     {
       // The new table has the permissions Access gave the source table in the same file
       // (SIDs masked with the file's key: right only if the key is).
       auto db = openWith(file, password);
       auto given = permissionSids(*db, table);
       EXPECT_FALSE(given.empty());
-      EXPECT_EQ(permissionSids(*db, u"T2"), given);
+      EXPECT_EQ(permissionSids(*db, u"Without_Second_Row"), given);
     }
     bool officeFile = testsupport::officeEncryptedFixture(c.name);
     if (officeFile) {
@@ -285,7 +285,8 @@ TEST(EncryptedFiles, ADuplicateRemovalRunWritesEncryptedPagesThatMdbReaderReads)
     ASSERT_EQ(after.size() % pageSize, 0u);
     EXPECT_TRUE(std::equal(after.begin(), after.begin() + pageSize, before.begin()));
     std::vector<std::vector<uint8_t>> markers;
-    for (const std::string& text : {std::string("TEMP_TABLE_CREATED_BY_MORVANTH"), std::string("TEMP_COLUMN_CREATED_BY_MORVANTH")}) {
+    for (const std::string& text : {std::string("TEMP_TABLE_CREATED_BY_MORVANTH"), std::string("TEMP_COLUMN_CREATED_BY_MORVANTH"),
+                                    std::string("Without_Second_Row")}) {
       markers.push_back(utf16(text));
       markers.emplace_back(text.begin(), text.end());
     }
@@ -310,8 +311,8 @@ TEST(EncryptedFiles, ADuplicateRemovalRunWritesEncryptedPagesThatMdbReaderReads)
       if (holds) ++holdingMarkers;
     }
     EXPECT_GT(written, 3);
-    // The new table's definition (at least) holds its column names: the search above looked
-    // at pages that really carry them.
+    // The catalog page holds the new table's name (and the new definition its column names):
+    // the search above looked at pages that really carry them.
     EXPECT_GT(holdingMarkers, 0);
   }
 }
