@@ -42,6 +42,14 @@ using Rows = std::vector<std::vector<std::u16string>>;
 
 const std::string kNumber = "TEMP_COLUMN_CREATED_BY_MORVANTH";
 
+// A new database at `file` holding the bench's People table of `rows` rows.
+void makePeopleFile(const fs::path& file, jet::format::FileVersion version, size_t rows) {
+  jet::createDatabase(file, version);
+  bench::PeopleOptions options;
+  options.rows = rows;
+  bench::makePeopleTable(file, options);
+}
+
 std::string connectionString(const fs::path& p) {
   bool ace = p.extension() == ".accdb";
   return std::string(ace ? "Provider=Microsoft.ACE.OLEDB.12.0" : "Provider=Microsoft.Jet.OLEDB.4.0") +
@@ -137,17 +145,15 @@ class DedupeRun : public ::testing::TestWithParam<const char*> {};
 TEST_P(DedupeRun, KeepsTheFirstRowOfEveryKeyAndLeavesAFileBothReadersRead) {
   testsupport::TempDir dir;
   fs::path file = dir.path() / (std::string("people") + GetParam());
-  jet::createDatabase(file, *jet::versionForExtension(file));
-  bench::PeopleOptions options;
-  options.rows = 5000;
-  bench::makePeopleTable(file, options);
+  const size_t rowCount = 5000;
+  makePeopleFile(file, *jet::versionForExtension(file), rowCount);
 
   // What must survive, worked out from mdb-reader's dump of the rows before the run: the
   // first row, in ID order, of each (Name, City), a Null City counting as an empty one.
   auto before = testsupport::mdbReaderDump(file, "", false);
   if (!before) GTEST_SKIP() << "mdb-reader is not installed (scripts/install-deps.sh installs it)";
   std::vector<std::string> people = tableRows(before->output, "People");
-  ASSERT_EQ(people.size(), options.rows);
+  ASSERT_EQ(people.size(), rowCount);
   sortById(people);
   std::vector<std::string> expected;
   std::set<std::pair<std::string, std::string>> seen;
@@ -160,7 +166,7 @@ TEST_P(DedupeRun, KeepsTheFirstRowOfEveryKeyAndLeavesAFileBothReadersRead) {
     if (seen.emplace(v[1], v[2] == "null" ? "\"\"" : v[2]).second) expected.push_back(row);
   }
   // The generated table holds what the run must cope with.
-  ASSERT_GT(people.size() - expected.size(), options.rows / 5);
+  ASSERT_GT(people.size() - expected.size(), rowCount / 5);
   ASSERT_GT(nullCity, 0u);
   ASSERT_GT(emptyCity, 0u);
 
@@ -205,10 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, DedupeRun, ::testing::Values(".mdb", ".accdb")
 TEST(DedupeRun, NumberingRewritesEveryRowInOrder) {
   testsupport::TempDir dir;
   fs::path file = dir.path() / "number.accdb";
-  jet::createDatabase(file, jet::format::FileVersion::Ace14);
-  bench::PeopleOptions options;
-  options.rows = 3000;
-  bench::makePeopleTable(file, options);
+  makePeopleFile(file, jet::format::FileVersion::Ace14, 3000);
   ado::Connection c;
   c.open(connectionString(file));
   // A copy: its ID is a plain Long, so it can be given an AutoNumber.
@@ -252,10 +255,7 @@ TEST(DedupeRun, NumberingRewritesEveryRowInOrder) {
 TEST(DedupeRun, StaticRecordsetShowsRowsDeletedUnderIt) {
   testsupport::TempDir dir;
   fs::path file = dir.path() / "static.mdb";
-  jet::createDatabase(file, jet::format::FileVersion::Jet4);
-  bench::PeopleOptions options;
-  options.rows = 2000;
-  bench::makePeopleTable(file, options);
+  makePeopleFile(file, jet::format::FileVersion::Jet4, 2000);
   ado::Connection c;
   c.open(connectionString(file));
   Rows before = readAll(c, "People");
@@ -380,10 +380,7 @@ engine::RunSummary runOn(const fs::path& file, const std::string& newName, engin
 TEST_P(DedupeRun, GivesItsSpaceBack) {
   testsupport::TempDir dir;
   fs::path file = dir.path() / (std::string("people") + GetParam());
-  jet::createDatabase(file, *jet::versionForExtension(file));
-  bench::PeopleOptions options;
-  options.rows = 20000;
-  bench::makePeopleTable(file, options);
+  makePeopleFile(file, *jet::versionForExtension(file), 20000);
   auto failing = dir.path() / (std::string("failing") + GetParam());
   fs::copy_file(file, failing);
   const double before = static_cast<double>(fs::file_size(file));
@@ -417,10 +414,7 @@ TEST_P(DedupeRun, GivesItsSpaceBack) {
 TEST(DedupeRun, AnOpenRecordsetKeepsItsTableInPlace) {
   testsupport::TempDir dir;
   fs::path file = dir.path() / "pinned.accdb";
-  jet::createDatabase(file, jet::format::FileVersion::Ace14);
-  bench::PeopleOptions options;
-  options.rows = 3000;
-  bench::makePeopleTable(file, options);
+  makePeopleFile(file, jet::format::FileVersion::Ace14, 3000);
   ado::Connection c;
   c.setMode(ado::adModeReadWrite);
   c.open(connectionString(file));
