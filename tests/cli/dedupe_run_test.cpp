@@ -140,6 +140,19 @@ void sortById(std::vector<std::string>& rows) {
   std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) { return id(a) < id(b); });
 }
 
+// The run of the wizard on the People table of `file`, keyed on Name and City.
+engine::RunSummary runOn(const fs::path& file, const std::string& newName, enginetest::RecordingView& view) {
+  auto listed = testsupport::tableNames(file);
+  engine::RunInputs in;
+  in.connectionString = [&] { return connectionString(file); };
+  in.chosenTable = "People";
+  in.keyFieldList = "`Name`, `City`";
+  in.allFieldList = "[ID], [Name], [City], [Amount], [Qty], [When], [Note], [Flag]";
+  in.newName = [=] { return newName; };
+  in.listedTables = [=] { return listed; };
+  return engine::runDuplicateRemoval(in, view);
+}
+
 class DedupeRun : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DedupeRun, KeepsTheFirstRowOfEveryKeyAndLeavesAFileBothReadersRead) {
@@ -170,16 +183,8 @@ TEST_P(DedupeRun, KeepsTheFirstRowOfEveryKeyAndLeavesAFileBothReadersRead) {
   ASSERT_GT(nullCity, 0u);
   ASSERT_GT(emptyCity, 0u);
 
-  auto listed = testsupport::tableNames(file);
-  engine::RunInputs in;
-  in.connectionString = [&] { return connectionString(file); };
-  in.chosenTable = "People";
-  in.keyFieldList = "`Name`, `City`";
-  in.allFieldList = "[ID], [Name], [City], [Amount], [Qty], [When], [Note], [Flag]";
-  in.newName = [] { return std::string("People2"); };
-  in.listedTables = [&] { return listed; };
   enginetest::RecordingView view;
-  auto r = engine::runDuplicateRemoval(in, view);
+  auto r = runOn(file, "People2", view);
   EXPECT_EQ(testsupport::reportsIn(view.recorded.shown), std::vector<testsupport::Report>{});
   EXPECT_EQ(r.failures, 0);
   EXPECT_EQ(r.identifier, kNumber) << "Qty repeats: the run numbers the rows itself";
@@ -354,22 +359,6 @@ TEST(DedupeRun, FilesPastTheInlineFreeMapKeepAReferenceMap) {
   }
   EXPECT_EQ(findings(file), std::vector<std::string>{});
   expectReadersAgree(file, "growing past the first bitmap page");
-}
-
-}  // namespace
-
-namespace {
-
-engine::RunSummary runOn(const fs::path& file, const std::string& newName, enginetest::RecordingView& view) {
-  auto listed = testsupport::tableNames(file);
-  engine::RunInputs in;
-  in.connectionString = [&] { return connectionString(file); };
-  in.chosenTable = "People";
-  in.keyFieldList = "`Name`, `City`";
-  in.allFieldList = "[ID], [Name], [City], [Amount], [Qty], [When], [Note], [Flag]";
-  in.newName = [=] { return newName; };
-  in.listedTables = [=] { return listed; };
-  return engine::runDuplicateRemoval(in, view);
 }
 
 }  // namespace
