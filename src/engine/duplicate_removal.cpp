@@ -112,6 +112,10 @@ bool valuesAreDistinct(ado::Recordset& rs, size_t column, RunView& view) {
     if (!x) return false;
     values.push_back(*x);
   }
+  return noValueTwice(values);
+}
+
+bool noValueTwice(std::vector<int32_t>& values) {
   std::sort(values.begin(), values.end());
   return std::adjacent_find(values.begin(), values.end()) == values.end();
 }

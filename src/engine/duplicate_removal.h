@@ -54,6 +54,9 @@ RunSummary runDuplicateRemoval(const RunInputs& inputs, RunView& view);
 // values name single rows. Reads that one column of every row.
 bool valuesAreDistinct(ado::Recordset& rs, size_t column, RunView& view);
 
+// Whether no value stands twice in `values` (which it sorts).
+bool noValueTwice(std::vector<int32_t>& values);
+
 // The name as the ORDER BY clause may carry it: bare when it is a plain name, back-quoted
 // when it holds anything else or is a reserved word.
 std::string orderByName(const std::string& identifier);

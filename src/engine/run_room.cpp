@@ -1,9 +1,9 @@
 #include "engine/run_room.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "engine/duplicate_removal.h"
 #include "jet/error.h"
 #include "jet/format/text.h"
 #include "jet/store/database.h"
@@ -32,8 +32,7 @@ bool lastLongFieldIsDistinct(jet::Database& db, uint32_t tdefPage) {
     if (!x) return false;
     values.push_back(*x);
   }
-  std::sort(values.begin(), values.end());
-  return std::adjacent_find(values.begin(), values.end()) == values.end();
+  return noValueTwice(values);
 }
 
 std::string sizeText(uint64_t bytes) {
