@@ -114,7 +114,9 @@ void survivesEveryMoment(const Target& t, const char* action, uint64_t stride = 
     EXPECT_TRUE(rc == 1 || rc == jet::io::fault::kExitStatus) << "exit status " << rc;
     ++moments;
   }
-  EXPECT_GE(static_cast<uint64_t>(moments) * stride, 50u) << "the run should take at least 50 steps to the disk";
+  // Each statement's checkpoint takes several steps (journal, its sync and commit, page
+  // writes, syncs, removal); far fewer would mean the faults missed the run.
+  EXPECT_GE(static_cast<uint64_t>(moments) * stride, 40u) << "the run should take at least 40 steps to the disk";
 }
 
 }  // namespace

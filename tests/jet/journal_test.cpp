@@ -300,7 +300,9 @@ TEST(Journal, ReadOnlyFileNeedingRepairIsRefusedAndKept) {
   ASSERT_EQ(fault::kExitStatus, inChild([&] {
               auto db = openWritable(path);
               makeChanges(*db);
-              fault::arm(12, fault::Action::Exit);  // past the journal commit, inside the page writes
+              // Steps: journal header, records, sync, committed header, sync, folder sync;
+              // then the page writes.
+              fault::arm(7, fault::Action::Exit);  // past the journal commit, at the first page write
               db->pager().checkpoint();
             }));
   ASSERT_TRUE(fs::exists(Journal::pathFor(path)));

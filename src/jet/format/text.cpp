@@ -50,11 +50,14 @@ std::u16string viaIconv(ByteSpan stored, uint16_t codePage) {
 }  // namespace
 
 std::u16string decodeUtf16Text(ByteSpan s) {
+  // Characters are written through a pointer into a string sized for the most there can
+  // be, then cut to what was decoded: every text cell of a scan passes through here.
   std::u16string out;
   if (s.size() >= 2 && s[0] == 0xFF && s[1] == 0xFE) {
     // Compressed: one byte per character until a 00 byte switches to two-byte characters,
     // and the next 00 switches back. There are at most as many characters as bytes.
-    out.reserve(s.size() - 2);
+    out.resize(s.size() - 2);
+    char16_t* to = out.data();
     bool oneByte = true;
     size_t i = 2;
     while (i < s.size()) {
@@ -62,19 +65,20 @@ std::u16string decodeUtf16Text(ByteSpan s) {
         oneByte = !oneByte;
         ++i;
       } else if (oneByte) {
-        out.push_back(static_cast<char16_t>(s[i]));
+        *to++ = static_cast<char16_t>(s[i]);
         ++i;
       } else if (i + 1 < s.size()) {
-        out.push_back(static_cast<char16_t>(s[i] | (s[i + 1] << 8)));
+        *to++ = static_cast<char16_t>(s[i] | (s[i + 1] << 8));
         i += 2;
       } else {
         break;
       }
     }
+    out.resize(static_cast<size_t>(to - out.data()));
     return out;
   }
-  out.reserve(s.size() / 2);
-  for (size_t i = 0; i + 1 < s.size(); i += 2) out.push_back(static_cast<char16_t>(s[i] | (s[i + 1] << 8)));
+  out.resize(s.size() / 2);
+  for (size_t k = 0; k < out.size(); ++k) out[k] = static_cast<char16_t>(s[2 * k] | (s[2 * k + 1] << 8));
   return out;
 }
 
@@ -242,8 +246,14 @@ std::string toUtf8(std::u16string_view s) {
 
 std::u16string fromUtf8(std::string_view s) {
   std::u16string out;
+  // Mostly ASCII (SQL texts, names): those characters are widened in one pass.
+  size_t ascii = 0;
+  while (ascii < s.size() && static_cast<uint8_t>(s[ascii]) < 0x80) ++ascii;
+  out.resize(ascii);
+  for (size_t k = 0; k < ascii; ++k) out[k] = static_cast<char16_t>(s[k]);
+  if (ascii == s.size()) return out;
   out.reserve(s.size());
-  size_t i = 0;
+  size_t i = ascii;
   auto cont = [&](size_t k) { return i + k < s.size() && (static_cast<uint8_t>(s[i + k]) & 0xC0) == 0x80; };
   while (i < s.size()) {
     auto b = static_cast<uint8_t>(s[i]);

@@ -206,16 +206,26 @@ Journal::~Journal() {
 void Journal::add(uint32_t n, std::span<const uint8_t> image) {
   if (image.size() != pageSize_) throw Error(ErrorKind::InvalidArgument, "a journal image has the wrong size");
   size_t rs = recordSize(pageSize_);
-  std::vector<uint8_t> rec(rs);
-  put32(&rec[0], n);
-  put32(&rec[4], salt_);
-  std::memcpy(&rec[8], image.data(), pageSize_);
-  put32(&rec[rs - 4], crc(rec.data(), rs - 4));
-  file_.writeAt(kHeaderSize + static_cast<uint64_t>(count_) * rs, rec);
+  size_t at = pending_.size();
+  pending_.resize(at + rs);
+  uint8_t* rec = pending_.data() + at;
+  put32(rec, n);
+  put32(rec + 4, salt_);
+  std::memcpy(rec + 8, image.data(), pageSize_);
+  put32(rec + rs - 4, crc(rec, rs - 4));
   ++count_;
+  if (pending_.size() >= kPendingBytes) flush();
+}
+
+void Journal::flush() {
+  if (pending_.empty()) return;
+  file_.writeAt(kHeaderSize + written_, pending_);
+  written_ += pending_.size();
+  pending_.clear();
 }
 
 void Journal::commit() {
+  flush();
   file_.sync();  // every record is on disk before the header can say so
   Header h{pageSize_, originalLength_, count_, salt_, true};
   file_.writeAt(0, encodeHeader(h));

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 #include "jet/io/file.h"
 
@@ -45,6 +46,8 @@ class Journal {
   ~Journal();  // an uncommitted journal is removed; a committed one stays until remove()
 
   // Adds the original image of page n (exactly pageSize bytes).
+  // Records are gathered and written a megabyte at a time (a checkpoint may journal
+  // tens of thousands of pages); commit() writes what is left before it syncs.
   void add(uint32_t n, std::span<const uint8_t> image);
   // Syncs the records, writes and syncs the committed header, syncs the folder.
   void commit();
@@ -57,6 +60,11 @@ class Journal {
   uint32_t pageSize_;
   uint64_t originalLength_;
   uint32_t salt_;
+  void flush();
+
+  static constexpr size_t kPendingBytes = size_t{1} << 20;
+  std::vector<uint8_t> pending_;  // records not yet written
+  uint64_t written_ = 0;          // record bytes already in the file
   uint32_t count_ = 0;
   bool committed_ = false;
   bool removed_ = false;

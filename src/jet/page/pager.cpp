@@ -29,9 +29,22 @@ Pager::Pager(io::File file, uint32_t pageSize, PageCodec codec)
 PageRef Pager::read(uint32_t n) {
   if (n >= pageCount_) damaged("a reference points to page " + std::to_string(n) + ", past the end of the file");
   if (auto it = dirty_.find(n); it != dirty_.end()) return it->second;
+  if (auto ref = readDurable(n)) return ref;
+  damaged("page " + std::to_string(n) + " was added and lost before it was written");
+}
+
+PageRef Pager::readDurable(uint32_t n) {
+  if (n >= diskPageCount_) return nullptr;
   if (auto it = cache_.find(n); it != cache_.end()) return it->second;
-  auto data = std::make_shared<PageData>(pageSize_);
-  file_.readAt(static_cast<uint64_t>(n) * pageSize_, *data);
+  std::shared_ptr<PageData> data;
+  if (spare_.empty()) {
+    data = std::make_shared<PageData>(pageSize_);
+  } else {
+    data = std::move(spare_.back());
+    spare_.pop_back();
+    data->resize(pageSize_);
+  }
+  file_.readAt(static_cast<uint64_t>(n) * pageSize_, *data);  // zero past the end of the file
   decodePage(codec_, n, *data);
   PageRef ref = data;
   remember(n, ref);
@@ -44,8 +57,12 @@ void Pager::remember(uint32_t n, PageRef data) {
     return;
   }
   if (cache_.size() >= kCachePages) {
-    // Evict in insertion order; pages still held by a caller stay alive through their ref.
-    cache_.erase(order_[evictAt_]);
+    // Evict in insertion order; pages still held by a caller stay alive through their ref,
+    // a page no one holds becomes the buffer of a later read.
+    if (auto old = cache_.find(order_[evictAt_]); old != cache_.end()) {
+      keepSpare(std::move(old->second));
+      cache_.erase(old);
+    }
     order_[evictAt_] = n;
     evictAt_ = (evictAt_ + 1) % order_.size();
   } else {
@@ -84,6 +101,32 @@ PageData& Pager::modify(uint32_t n) {
   return *it->second;
 }
 
+PageData& Pager::modifyZeroed(uint32_t n) {
+  requireWritable();
+  if (n >= pageCount_) damaged("a change names page " + std::to_string(n) + ", past the end of the file");
+  auto it = dirty_.find(n);
+  if (inStatement_ && n < statementPageCount_ && !undo_.contains(n)) undo_.emplace(n, it == dirty_.end() ? nullptr : it->second);
+  if (it == dirty_.end() || it->second.use_count() > 1) {
+    std::shared_ptr<PageData> page;
+    if (spare_.empty()) {
+      page = std::make_shared<PageData>(pageSize_, 0);
+    } else {
+      page = std::move(spare_.back());
+      spare_.pop_back();
+      page->assign(pageSize_, 0);
+    }
+    if (it == dirty_.end()) it = dirty_.emplace(n, std::move(page)).first;
+    else it->second = std::move(page);
+  } else {
+    std::fill(it->second->begin(), it->second->end(), uint8_t{0});
+  }
+  return *it->second;
+}
+
+void Pager::noteDeadOnDisk(uint32_t n) {
+  if (n < diskPageCount_) deadOnDisk_.insert(n);
+}
+
 uint32_t Pager::appendPage() {
   requireWritable();
   if (pageCount_ >= 0xFFFFFFu) throw Error(ErrorKind::DiskFull, "The database has reached the largest size the format allows.");
@@ -114,15 +157,17 @@ std::shared_ptr<PageData> Pager::copyOf(const PageData& page) {
   return copy;
 }
 
+void Pager::keepSpare(PageRef page) {
+  constexpr size_t kSpares = 64;
+  if (page && page.use_count() == 1 && spare_.size() < kSpares && page->size() == pageSize_)
+    spare_.push_back(std::const_pointer_cast<PageData>(std::move(page)));
+}
+
 void Pager::clearUndo() {
   // A statement that changes a row or two (one DELETE per duplicate) leaves undo images
   // nobody else holds: kept as spare buffers, they serve the next statement's copies, so
   // such a statement allocates and frees no page.
-  constexpr size_t kSpares = 16;
-  for (auto& [n, before] : undo_) {
-    if (spare_.size() >= kSpares) break;
-    if (before && before.use_count() == 1) spare_.push_back(std::const_pointer_cast<PageData>(std::move(before)));
-  }
+  for (auto& [n, before] : undo_) keepSpare(std::move(before));
   // clear() touches every bucket: after one large statement, that would cost each of the
   // many small statements that follow.
   if (undo_.bucket_count() > 64) decltype(undo_)().swap(undo_);  // `= {}` would keep the buckets
@@ -146,6 +191,7 @@ void Pager::rollbackStatement() {
 
 void Pager::discard() {
   dirty_.clear();
+  deadOnDisk_.clear();
   clearUndo();
   inStatement_ = false;
   pageCount_ = diskPageCount_;
@@ -186,6 +232,7 @@ void Pager::checkpoint() {
   // What was just written is what is read next (a copy is scanned right after it is made).
   for (auto& [n, data] : dirty_) remember(n, std::move(data));
   dirty_.clear();
+  deadOnDisk_.clear();
   diskPageCount_ = pageCount_;
 #if defined(__GLIBC__)
   // The pages just written were held in memory, up to the dirty budget; most are freed now.
@@ -204,12 +251,18 @@ void Pager::writeCheckpoint() {
   uint64_t originalLength = file_.size();
   io::Journal journal(file_.path(), pageSize_, originalLength);
   // The encoded bytes of the pages as on disk, read a run of consecutive pages at a time.
-  // New pages need none: truncating to the original length undoes them.
+  // New pages need none: truncating to the original length undoes them. Nor do pages whose
+  // content on disk is dead (noteDeadOnDisk).
   constexpr size_t kRunPages = 256;
+  auto needsImage = [&](uint32_t n) { return n < diskPageCount_ && !deadOnDisk_.contains(n); };
   PageData images;
   for (size_t i = 0; i < pages.size() && pages[i] < diskPageCount_;) {
+    if (!needsImage(pages[i])) {
+      ++i;
+      continue;
+    }
     size_t j = i + 1;
-    while (j < pages.size() && pages[j] < diskPageCount_ && pages[j] == pages[j - 1] + 1 && j - i < kRunPages) ++j;
+    while (j < pages.size() && needsImage(pages[j]) && pages[j] == pages[j - 1] + 1 && j - i < kRunPages) ++j;
     images.resize((j - i) * pageSize_);
     file_.readAt(static_cast<uint64_t>(pages[i]) * pageSize_, images);
     for (size_t k = i; k < j; ++k)

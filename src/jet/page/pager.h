@@ -10,6 +10,7 @@
 // Journal::recoverIfNeeded has run. The pager does not lock the file (io/lock_file.h).
 #pragma once
 #include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -46,8 +47,18 @@ class Pager {
   // valid until the next modify(n), rollbackStatement(), discard() or checkpoint().
   // ReadOnly when the file was opened read-only; DamagedFile when n is past the end.
   PageData& modify(uint32_t n);
+  // As modify(n), but the page comes back zeroed and its old content is never read.
+  PageData& modifyZeroed(uint32_t n);
   // A new zeroed page at the end; returns its number. ReadOnly as modify().
   uint32_t appendPage();
+  // The caller knows page n's content on disk is dead: the durable free map marks it free
+  // and nothing durable refers to it. The next checkpoint then writes the page without
+  // saving its old image: a rollback of that checkpoint restores the free map, which leaves
+  // the page free whatever it holds. Holds until the next checkpoint.
+  void noteDeadOnDisk(uint32_t n);
+  // Page n as the file holds it at the last checkpoint (changes since then not seen);
+  // null for a page appended since.
+  PageRef readDurable(uint32_t n);
 
   // Statement savepoints, one level. rollbackStatement undoes every modify/appendPage since
   // beginStatement, in memory. InvalidArgument on misuse (begin twice, commit without begin).
@@ -81,6 +92,7 @@ class Pager {
   void clearUndo();
   void remember(uint32_t n, PageRef data);  // into the cache of on-disk content
   std::shared_ptr<PageData> copyOf(const PageData& page);  // a spare buffer when there is one
+  void keepSpare(PageRef page);  // a buffer no one else holds, kept for reuse
   void writeCheckpoint();
 
   io::File file_;
@@ -105,6 +117,7 @@ class Pager {
   uint32_t statementPageCount_ = 0;
   std::unordered_map<uint32_t, std::shared_ptr<const PageData>> undo_;
   std::vector<std::shared_ptr<PageData>> spare_;  // page buffers no one holds, for copyOf
+  boost::unordered_flat_set<uint32_t> deadOnDisk_;  // written at the next checkpoint without journal
 };
 
 }  // namespace jet::page

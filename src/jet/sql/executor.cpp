@@ -324,6 +324,7 @@ long execute(Database& db, const Statement& statement) {
   if (auto d = std::get_if<Delete>(&statement)) return deleteRows(db, *d);
   if (auto d = std::get_if<DropTable>(&statement)) {
     db.writeStatement(true, [&] { dropTable(db, d->table); });
+    fillDroppedSpace(db);
     return 0;
   }
   if (auto a = std::get_if<AddColumn>(&statement)) {

@@ -19,7 +19,7 @@ RowLocation PageFiller::add(format::ByteSpan row) {
   std::optional<uint16_t> slot;
   if (!pages_.empty()) slot = format::insertRow(db_.pager().modify(pages_.back()), row, L);
   if (!slot) {
-    uint32_t n = freemap::appendPage(db_);
+    uint32_t n = freemap::allocatePage(db_);
     auto& page = db_.pager().modify(n);
     page = format::newDataPage(tdefPage_, L);
     slot = format::insertRow(page, row, L);

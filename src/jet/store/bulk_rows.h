@@ -1,6 +1,8 @@
 // Filling a table with many rows at once, as a make-table query or a table rebuild does:
-// rows are packed into new data pages appended at the end of the file, in the order given,
-// and the table's owned map gains all of those pages in one write when finish() runs; its
+// rows are packed into new data pages, in the order given; the pages come from the free
+// map (lowest first, so the pages ascend and a scan meets the rows in that order) and then
+// from the end of the file, and the table's owned map gains all of those pages in one write
+// when finish() runs; its
 // free-space map then names the last page, the one a later insert continues on (Access
 // keeps only the insert tail there). Nothing is written to the maps before finish(), so
 // a reader scanning the table meanwhile sees only its old pages.

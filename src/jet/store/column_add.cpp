@@ -104,7 +104,7 @@ void addColumn(Database& db, std::u16string_view table, const NewColumn& column,
   }
 
   // Number every row in table order. The rows are rebuilt, with their numbers, into new
-  // data pages appended in the same order, and the old pages are freed: one pass, no row
+  // data pages in the same order (bulk_rows.h), and the old pages are freed: one pass, no row
   // moves to an overflow row, and the result is a table as freshly written. Long values
   // stay where they are (their pages belong to the column maps, not to the data pages).
   const auto& L = db.layout();

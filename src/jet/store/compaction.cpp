@@ -141,7 +141,7 @@ uint32_t moveBitmapPages(Database& db, uint32_t tdefPage, Destinations& free) {
   for (const auto& b : listed) {
     uint32_t to = free.take(0, b.page);
     if (to == 0) break;
-    pager.modify(to) = *pager.read(b.page);
+    pager.modifyZeroed(to) = *pager.read(b.page);
     auto holder = pager.read(b.map.page);
     auto info = format::decodeDataPage(*holder, db.layout());
     size_t at = info.slots[b.map.row].start + 1 + 4 * b.k;
@@ -172,7 +172,7 @@ uint32_t movePagesDown(Database& db, const CompactionOptions& options) {
   uint32_t moved = 0;
   std::map<uint32_t, std::unordered_map<uint32_t, uint32_t>> longValueMoves;  // per table: old page -> new
   auto move = [&](const Movable& m, uint32_t to) {
-    pager.modify(to) = *pager.read(m.page);
+    pager.modifyZeroed(to) = *pager.read(m.page);
     removePageFromMap(db, m.owned, m.page);
     addPageToMap(db, m.owned, to);
     if (m.freeSpace.page) {

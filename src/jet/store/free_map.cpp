@@ -197,6 +197,27 @@ bool looksUnused(Database& db, uint32_t n) {
   return type == 0x00 || type == 0x08 || type == 0x09;
 }
 
+// Whether the file as of the last checkpoint marks page n free: then what the page holds on
+// disk is dead, and overwriting it needs no journal image. False whenever the durable map
+// cannot say (a page appended since, a range without its bitmap page).
+bool freeOnDisk(Database& db, uint32_t n) {
+  auto& pager = db.pager();
+  auto page1 = pager.readDurable(kMapPage);
+  if (!page1 || n >= pager.pageCount()) return false;
+  MapRow m = locate(db, *page1);
+  if (!m.reference) {
+    if (n < m.start || n - m.start >= m.bits) return false;
+    uint32_t i = n - m.start;
+    return ((*page1)[m.offset + i / 8] >> (i % 8) & 1u) != 0;
+  }
+  uint64_t per = pagesPerBitmap(db);
+  uint32_t bp = pointerAt(*page1, m, static_cast<size_t>(n / per));
+  auto bitmap = bp == 0 ? nullptr : pager.readDurable(bp);
+  if (!bitmap || (*bitmap)[0] != format::kPageUsageMap) return false;
+  uint64_t i = n % per;
+  return ((*bitmap)[kBitmapHeader + i / 8] >> (i % 8) & 1u) != 0;
+}
+
 }  // namespace
 
 bool holdsNothing(Database& db, uint32_t n) { return looksUnused(db, n); }
@@ -225,10 +246,10 @@ uint32_t allocatePage(Database& db) {
     if (!m.reference && p - m.start >= m.bits) break;
     if (!bitAt(db, *current, m, p) || !looksUnused(db, p)) continue;
     current.reset();
+    if (freeOnDisk(db, p)) pager.noteDeadOnDisk(p);
     setFree(db, m, p, false);
     db.setFreeScanStart(p + 1);
-    auto& fresh = pager.modify(p);
-    std::fill(fresh.begin(), fresh.end(), uint8_t{0});
+    pager.modifyZeroed(p);
     return p;
   }
   db.setFreeScanStart(count);
@@ -252,7 +273,7 @@ void moveBitmapPage(Database& db, size_t k, uint32_t to, bool taken) {
   uint32_t from = pointerAt(*pager.read(kMapPage), m, k);
   if (!m.reference || from == 0) throw Error(ErrorKind::InvalidArgument, "the free-page map has no such bitmap page");
   if (!taken) takePage(db, to);  // first: `to` may lie in the range of the page that moves
-  pager.modify(to) = *pager.read(from);
+  pager.modifyZeroed(to) = *pager.read(from);
   format::put32(pager.modify(kMapPage), m.offset + 4 * k, to);
   freePage(db, from);
 }
@@ -260,6 +281,7 @@ void moveBitmapPage(Database& db, size_t k, uint32_t to, bool taken) {
 void takePage(Database& db, uint32_t n) {
   if (n <= kMapPage || n >= db.pager().pageCount() || !isFree(db, n))
     throw Error(ErrorKind::InvalidArgument, "page " + std::to_string(n) + " is not free");
+  if (freeOnDisk(db, n)) db.pager().noteDeadOnDisk(n);
   MapRow m = ensureCovers(db, n);
   setFree(db, m, n, false);
 }

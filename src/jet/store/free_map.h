@@ -12,8 +12,10 @@
 // allocatePage hands out the lowest free page below the page count whose type byte shows it
 // holds nothing live (00 never used, 08 released TDEF, 09 emptied data page) or that this
 // process freed itself (freePage is only given pages that hold nothing any more), else appends a page at the end; either way
-// the page's bit is cleared and the page comes back zeroed (through Pager::modify /
-// appendPage, so statements and checkpoints cover it). appendPage always appends.
+// the page's bit is cleared and the page comes back zeroed (through Pager::modifyZeroed /
+// appendPage, so statements and checkpoints cover it). appendPage always appends. A page
+// that allocatePage or takePage hands out while the file on disk still marks it free holds
+// nothing durable: the next checkpoint writes it without a journal image.
 #pragma once
 #include <cstddef>
 #include <cstdint>

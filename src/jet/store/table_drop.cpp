@@ -83,7 +83,8 @@ void dropTable(Database& db, std::u16string_view name) {
   for (const auto& m : def->longValueMaps) addMap(m.owned), addMap(m.free);
   for (const auto& ri : def->realIndexes) addMap(ri.map);
   // Long values of Jet4 .mdb tables may sit on pages no map lists: find them from the rows.
-  {
+  // A table this process created lists each of its long-value pages in its maps.
+  if (!db.tablesCreatedHere().count(tdefPage)) {
     RowCursor c(db, tdefPage);
     while (c.next())
       for (const auto& col : c.def().columns) {
@@ -124,13 +125,16 @@ void dropTable(Database& db, std::u16string_view name) {
     freemap::freePage(db, p);
   }
   db.invalidate();
-  // The pages just freed lie below those of the tables this process wrote after the dropped
-  // one (a make-table copy appends its rows): those move down, and the checkpoint after the
-  // drop cuts the free end of the file. Tables of the file as it was opened do not move
-  // here: an open reader may hold their row locations.
+}
+
+void fillDroppedSpace(Database& db) {
   CompactionOptions fill;
   fill.onlyTables = &db.tablesCreatedHere();
-  movePagesDown(db, fill);
+  try {
+    db.writeStatement(true, [&] { movePagesDown(db, fill); });
+  } catch (const Error&) {
+    // Rolled back (or, when its checkpoint failed, discarded): the file is as the drop left it.
+  }
 }
 
 }  // namespace jet

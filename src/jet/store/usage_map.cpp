@@ -1,5 +1,6 @@
 #include "jet/store/usage_map.h"
 
+#include <cstring>
 #include <optional>
 
 #include "jet/format/data_page.h"
@@ -66,9 +67,21 @@ std::vector<uint32_t> mapPages(Database& db, format::RowPointer pointer) { retur
 
 namespace {
 
-// The highest set bit below `limit` of a bitmap whose bit 0 is page `first`.
+// The highest set bit below `limit` of a bitmap whose bit 0 is page `first`. A long-value
+// writer asks this for every row it places, and a map's bitmap is mostly zeros past its
+// last page: those are skipped eight bytes at a time.
 std::optional<uint32_t> highestBit(uint64_t first, format::ByteSpan bits, uint32_t limit) {
-  for (size_t i = bits.size(); i-- > 0;) {
+  size_t i = bits.size();
+  while (i > 0) {
+    if (i >= 8) {
+      uint64_t word;
+      std::memcpy(&word, bits.data() + i - 8, 8);
+      if (word == 0) {
+        i -= 8;
+        continue;
+      }
+    }
+    --i;
     if (!bits[i]) continue;
     for (unsigned b = 8; b-- > 0;) {
       uint64_t n = first + i * 8 + b;
