@@ -248,13 +248,24 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
                      require(cn), ado::adOpenStatic, ado::adLockOptimistic);
   });
   long n = 0;
-  trap.step(158, [&] { n = require(rs).recordCount(); });
+  trap.step(158, [&] {
+    n = require(rs).recordCount();
+    seen.reserve(static_cast<size_t>(std::max(n, 0L)));
+  });
   trap.step(160, [&] { view.setProgressMaximum(n); });
   const std::string ofN = " of " + std::to_string(n);
   RowKey key;
+  std::string caption;  // one buffer for every row's caption
+  std::string deletion;  // and for every row's DELETE statement
+  const std::string deletionHead = "delete from `" + scratch + "` where `" + identifier + "`=";
   for (long j = 0; j < n; ++j) {
     trap.step(164, [&] { view.setProgressValue(j + 1); });
-    trap.step(166, [&] { view.setCaption("Processing " + std::to_string(j + 1) + ofN); });
+    trap.step(166, [&] {
+      caption.assign("Processing ");
+      caption += std::to_string(j + 1);
+      caption += ofN;
+      view.setCaption(caption);
+    });
     if (yieldClosed(168)) return stopped();
     trap.step(170, [&] { key.clear(); });
     auto keyFields = trap.value(172, [&] { return require(rs).fieldCount(); });
@@ -269,8 +280,11 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
     if (duplicate) {
       trap.step(184, [&] {
         ado::Recordset& r = require(rs);
-        std::string id = jet::format::toUtf8(ado::toText(r.field(r.fieldCount() - 1).value()));
-        execute("delete from `" + scratch + "` where `" + identifier + "`=" + id);
+        ado::Variant id = r.field(r.fieldCount() - 1).value();
+        deletion.assign(deletionHead);
+        if (const auto* number = std::get_if<int32_t>(&id)) deletion += std::to_string(*number);
+        else deletion += jet::format::toUtf8(ado::toText(id));
+        execute(deletion);
         ++summary.duplicatesRemoved;
       });
     } else {

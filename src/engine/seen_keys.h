@@ -25,6 +25,9 @@ class SeenKeys {
   SeenKeys(const SeenKeys&) = delete;  // the set's hash and equality point at this object's arena
   SeenKeys& operator=(const SeenKeys&) = delete;
 
+  // Room for this many keys, so the set never rehashes while the walk adds (a rehash
+  // reads every key kept so far, each a cache miss).
+  void reserve(size_t keys) { set_.reserve(keys); }
   bool contains(std::u16string_view key) const;
   // Adds a key that contains() has just answered false for (the run asks, then adds).
   void addNew(std::u16string_view key);

@@ -51,6 +51,24 @@ void makeChanges(jet::Database& db) {
   }
 }
 
+// The same change, but held to a budget of one dirty page: a statement's appended pages go to
+// the file ahead of the checkpoint and are then rolled back, and the change's own appended
+// pages are written ahead, one of them changed again afterwards.
+void makeChangesWritingAhead(jet::Database& db) {
+  auto& pager = db.pager();
+  pager.setDirtyBudget(1);
+  pager.beginStatement();
+  for (int k = 0; k < 3; ++k) std::fill_n(pager.modify(pager.appendPage()).begin(), 64, uint8_t{0x5A});
+  pager.writeAhead();
+  pager.rollbackStatement();
+  makeChanges(db);
+  pager.writeAhead();
+  EXPECT_EQ(pager.dirtyPages(), 3u);  // the pages inside the file stay for the checkpoint
+  pager.modify(pager.pageCount() - 1)[0] = 0xC5;
+}
+
+using Changes = void (*)(jet::Database&);
+
 // Runs fn in a child process and returns its exit status (-1: killed by a signal).
 int inChild(const std::function<void()>& fn) {
   pid_t pid = ::fork();
@@ -72,13 +90,13 @@ struct Images {
   uint64_t steps = 0;
 };
 
-Images referenceImages(testsupport::TempDir& dir, const fs::path& fixture) {
+Images referenceImages(testsupport::TempDir& dir, const fs::path& fixture, Changes changes = makeChanges) {
   Images im;
   auto path = dir.copyIn(fixture, "reference" + fixture.extension().string());
   im.before = slurp(path);
   auto db = openWritable(path);
-  makeChanges(*db);
   fault::reset();
+  changes(*db);
   db->pager().checkpoint();
   im.steps = fault::steps();
   im.after = slurp(path);
@@ -87,18 +105,18 @@ Images referenceImages(testsupport::TempDir& dir, const fs::path& fixture) {
   return im;
 }
 
-void crashAtEveryStep(const std::string& fixtureName, fault::Action action) {
+void crashAtEveryStep(const std::string& fixtureName, fault::Action action, Changes changes = makeChanges) {
   testsupport::TempDir dir;
   auto fixture = testsupport::fixture(fixtureName);
-  Images im = referenceImages(dir, fixture);
+  Images im = referenceImages(dir, fixture, changes);
   ASSERT_GT(im.steps, 5u);
   bool sawAfter = false;
   for (uint64_t n = 1; n <= im.steps + 1; ++n) {
     auto path = dir.copyIn(fixture, "crash" + fixture.extension().string());
     int status = inChild([&] {
       auto db = openWritable(path);
-      makeChanges(*db);
       fault::arm(n, action);
+      changes(*db);
       db->pager().checkpoint();
     });
     ASSERT_EQ(status, n <= im.steps ? fault::kExitStatus : 0) << "step " << n;
@@ -134,6 +152,12 @@ TEST(Journal, CheckpointSurvivesTornWriteAtEveryStep) {
 TEST(Journal, Jet3CheckpointSurvivesCrashAtEveryStep) {
   REQUIRE_FIXTURES();
   crashAtEveryStep("V1997/test.mdb", fault::Action::Exit);
+}
+
+TEST(Journal, PagesWrittenAheadSurviveCrashAndTornWriteAtEveryStep) {
+  REQUIRE_FIXTURES();
+  crashAtEveryStep("V2003/empty.mdb", fault::Action::Exit, makeChangesWritingAhead);
+  crashAtEveryStep("V2007/empty.accdb", fault::Action::TearAndExit, makeChangesWritingAhead);
 }
 
 TEST(Journal, RecoverySurvivesCrashDuringRecovery) {

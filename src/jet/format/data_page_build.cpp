@@ -20,12 +20,17 @@ size_t lowestRow(ByteSpan page, const Layout& L) {
 
 }  // namespace
 
-std::vector<uint8_t> newDataPage(uint32_t owner, const Layout& L) {
-  std::vector<uint8_t> page(L.pageSize, 0);
+void startDataPage(std::vector<uint8_t>& page, uint32_t owner, const Layout& L) {
+  page.assign(L.pageSize, 0);
   page[0] = kPageData;
   page[1] = 0x01;
   put32(page, L.dataOwner, owner);
   put16(page, 2, static_cast<uint16_t>(L.pageSize - L.dataFirstSlot));
+}
+
+std::vector<uint8_t> newDataPage(uint32_t owner, const Layout& L) {
+  std::vector<uint8_t> page;
+  startDataPage(page, owner, L);
   return page;
 }
 

@@ -14,6 +14,8 @@ inline constexpr size_t kMaxRowsPerPage = 255;  // row numbers in pointers are o
 
 // An empty data page owned by a TDEF page (or with owner "LVAL" for long-value pages).
 std::vector<uint8_t> newDataPage(uint32_t owner, const Layout& layout);
+// The same, written over `page` in its own buffer (a pager's page: no allocation).
+void startDataPage(std::vector<uint8_t>& page, uint32_t owner, const Layout& layout);
 
 // Adds a row below the lowest one; its slot number, or nothing when the row and its slot do
 // not fit or the page already has kMaxRowsPerPage slots.

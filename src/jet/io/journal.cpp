@@ -46,6 +46,7 @@ struct Header {
   uint32_t count = 0;
   uint32_t salt = 0;
   bool committed = false;  // false also for a header that is torn or not ours
+  bool valid = false;      // ours and whole (its checksum holds); set by decodeHeader only
 };
 
 std::vector<uint8_t> encodeHeader(const Header& h) {
@@ -71,6 +72,7 @@ Header decodeHeader(const File& f) {
   h.originalLength = get64(&b[16]);
   h.count = get32(&b[24]);
   h.salt = get32(&b[32]);
+  h.valid = true;
   h.committed = get32(&b[28]) == 1 && h.pageSize >= 512 && h.pageSize <= 65536;
   return h;
 }
@@ -158,8 +160,13 @@ bool Journal::recover(File& db) {
     }
   }
   if (!h.committed) {
-    // Never committed: the database was not touched. A folder we cannot change keeps the
-    // stale journal, which is harmless: it will be recognised as torn again.
+    // Never committed: no page the file held was touched. Pages written ahead past its
+    // original length (Pager::writeAhead) may be there: they are cut off. A folder we cannot
+    // change keeps the stale journal, which is harmless: it will be recognised as torn again.
+    if (h.valid && db.writable() && db.size() > h.originalLength) {
+      db.truncate(h.originalLength);
+      db.sync();
+    }
     if (::unlink(path.c_str()) == 0) syncFolder(path);
     return false;
   }
@@ -216,6 +223,8 @@ void Journal::add(uint32_t n, std::span<const uint8_t> image) {
   ++count_;
   if (pending_.size() >= kPendingBytes) flush();
 }
+
+void Journal::syncHeader() { file_.sync(); }
 
 void Journal::flush() {
   if (pending_.empty()) return;

@@ -1,9 +1,10 @@
 // The rollback journal of a database file: "<db>-journal" beside it. Before a checkpoint
 // overwrites pages, their original (on-disk, encoded) images are written here and synced;
 // only then is the header's commit record written and synced, so a journal whose header
-// is not committed proves the database was not yet touched. Opening a file whose journal
-// is committed writes the images back, truncates to the original length, syncs and removes
-// the journal; recovery repeats safely if it is itself interrupted.
+// is not committed proves that no page the database held was touched (pages written ahead
+// past its original length are cut off). Opening a file whose journal is committed writes
+// the images back, truncates to the original length, syncs and removes the journal;
+// recovery repeats safely if it is itself interrupted.
 //
 // Format (little-endian):
 //   header, 512 bytes: "QVJOURN1" | u32 version=1 | u32 page size | u64 original length |
@@ -51,8 +52,13 @@ class Journal {
   void add(uint32_t n, std::span<const uint8_t> image);
   // Syncs the records, writes and syncs the committed header, syncs the folder.
   void commit();
+  // Makes the uncommitted header durable before pages are written past the file's original
+  // length ahead of a checkpoint: a crash then cuts them off again (see recover).
+  void syncHeader();
   // Removes the journal file (the checkpoint is complete) and syncs the folder.
   void remove();
+  // Leaves the journal file in place when this object goes (the next open recovers it).
+  void keep() { removed_ = true; }
 
  private:
   File file_;

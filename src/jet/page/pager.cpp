@@ -24,17 +24,31 @@ Pager::Pager(io::File file, uint32_t pageSize, PageCodec codec)
   if (count > 0xFFFFFFu) damaged("the file is larger than the format allows");
   pageCount_ = static_cast<uint32_t>(count);
   diskPageCount_ = pageCount_;
+  durableLength_ = size;
+}
+
+Pager::~Pager() {
+  if (aheadJournal_ || !writtenAhead_.empty()) {
+    try {
+      discard();
+    } catch (...) {
+    }
+  }
 }
 
 PageRef Pager::read(uint32_t n) {
   if (n >= pageCount_) damaged("a reference points to page " + std::to_string(n) + ", past the end of the file");
   if (auto it = dirty_.find(n); it != dirty_.end()) return it->second;
-  if (auto ref = readDurable(n)) return ref;
+  if (n < diskPageCount_ || writtenAhead_.contains(n)) return readStored(n);
   damaged("page " + std::to_string(n) + " was added and lost before it was written");
 }
 
 PageRef Pager::readDurable(uint32_t n) {
   if (n >= diskPageCount_) return nullptr;
+  return readStored(n);
+}
+
+PageRef Pager::readStored(uint32_t n) {
   if (auto it = cache_.find(n); it != cache_.end()) return it->second;
   std::shared_ptr<PageData> data;
   if (spare_.empty()) {
@@ -72,7 +86,7 @@ void Pager::remember(uint32_t n, PageRef data) {
 }
 
 void Pager::replaceFile(io::File file) {
-  if (!dirty_.empty() || inStatement_)
+  if (!dirty_.empty() || inStatement_ || !writtenAhead_.empty())
     throw Error(ErrorKind::InvalidArgument, "The database file cannot be reopened while it has unwritten changes.");
   file_ = std::move(file);
 }
@@ -183,7 +197,10 @@ void Pager::rollbackStatement() {
     else
       dirty_.erase(n);
   }
-  for (uint32_t n = statementPageCount_; n < pageCount_; ++n) dirty_.erase(n);
+  for (uint32_t n = statementPageCount_; n < pageCount_; ++n) {
+    dirty_.erase(n);
+    if (writtenAhead_.erase(n)) cache_.erase(n);  // its bytes in the file are dead now
+  }
   pageCount_ = statementPageCount_;
   inStatement_ = false;
   clearUndo();
@@ -195,6 +212,56 @@ void Pager::discard() {
   clearUndo();
   inStatement_ = false;
   pageCount_ = diskPageCount_;
+  for (uint32_t n : writtenAhead_) cache_.erase(n);
+  writtenAhead_.clear();
+  nextWriteAheadAt_ = 0;
+  if (aheadJournal_ || (file_.writable() && file_.size() > durableLength_)) {
+    // Pages written ahead are cut off before their journal goes: a crash in between leaves
+    // an uncommitted journal, whose recovery cuts them too.
+    try {
+      if (file_.size() > durableLength_) {
+        file_.truncate(durableLength_);
+        file_.sync();
+      }
+      aheadJournal_.reset();  // an uncommitted journal is removed
+    } catch (const Error&) {
+      // The journal stays; the next open cuts the file.
+      if (aheadJournal_) aheadJournal_->keep();
+      aheadJournal_.reset();
+    }
+  }
+}
+
+uint64_t Pager::lengthWanted() const {
+  return pageCount_ > diskPageCount_ ? static_cast<uint64_t>(pageCount_) * pageSize_ : durableLength_;
+}
+
+void Pager::writeAhead() {
+  if (dirty_.size() < std::max(dirtyBudget_, nextWriteAheadAt_)) return;
+  requireWritable();
+  std::vector<uint32_t> pages;
+  for (auto& [n, data] : dirty_)
+    if (n >= diskPageCount_ && !(inStatement_ && undo_.contains(n))) pages.push_back(n);
+  // Looking again before a quarter of the budget more is dirty would scan the dirty pages
+  // over and over when most of them lie inside the file.
+  nextWriteAheadAt_ = dirty_.size() - pages.size() + std::max<size_t>(dirtyBudget_ / 4, 1);
+  if (pages.empty()) return;
+  std::sort(pages.begin(), pages.end());
+  if (!aheadJournal_) {
+    io::Journal::recover(file_);  // a journal left by an earlier failed checkpoint first
+    aheadJournal_ = std::make_unique<io::Journal>(file_.path(), pageSize_, durableLength_);
+    aheadJournal_->syncHeader();
+  }
+  writePages(pages);
+  for (uint32_t n : pages) {
+    auto it = dirty_.find(n);
+    remember(n, std::move(it->second));
+    dirty_.erase(it);
+    writtenAhead_.insert(n);
+  }
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 void Pager::truncate(uint32_t pages) {
@@ -204,6 +271,7 @@ void Pager::truncate(uint32_t pages) {
   requireWritable();
   file_.truncate(static_cast<uint64_t>(pages) * pageSize_);
   pageCount_ = diskPageCount_ = pages;
+  durableLength_ = static_cast<uint64_t>(pages) * pageSize_;
   boost::unordered::erase_if(cache_, [pages](const auto& entry) { return entry.first >= pages; });
   // The eviction order may still name cut pages; erasing a missing key is harmless.
   try {
@@ -214,26 +282,36 @@ void Pager::truncate(uint32_t pages) {
 
 void Pager::checkpoint() {
   if (inStatement_) misuse("a checkpoint cannot be taken inside a statement");
-  if (dirty_.empty() && pageCount_ == diskPageCount_) return;
+  if (dirty_.empty() && pageCount_ == diskPageCount_) {
+    if (aheadJournal_ || !writtenAhead_.empty()) discard();  // written ahead, then rolled back
+    return;
+  }
   requireWritable();
-  // A journal left by an earlier failed checkpoint must be played back first.
-  io::Journal::recover(file_);
+  // A journal left by an earlier failed checkpoint must be played back first (not the one
+  // this pager made for pages written ahead).
+  if (!aheadJournal_) io::Journal::recover(file_);
   try {
     writeCheckpoint();
   } catch (...) {
     // Put the file back as it was; the changes stay in memory for a retry. If this fails
-    // too, the committed journal stays and the next open repairs the file.
+    // too, the committed journal stays and the next open repairs the file. Pages written
+    // ahead are cut off by the recovery, so with those there is nothing to retry: forget.
+    aheadJournal_.reset();
     try {
       io::Journal::recover(file_);
     } catch (...) {
     }
+    if (!writtenAhead_.empty()) discard();
     throw;
   }
   // What was just written is what is read next (a copy is scanned right after it is made).
   for (auto& [n, data] : dirty_) remember(n, std::move(data));
   dirty_.clear();
   deadOnDisk_.clear();
+  writtenAhead_.clear();
+  nextWriteAheadAt_ = 0;
   diskPageCount_ = pageCount_;
+  durableLength_ = file_.size();
 #if defined(__GLIBC__)
   // The pages just written were held in memory, up to the dirty budget; most are freed now.
   // The allocator keeps freed page buffers inside its heap, where they would stay resident:
@@ -248,8 +326,8 @@ void Pager::writeCheckpoint() {
   for (auto& [n, data] : dirty_) pages.push_back(n);
   std::sort(pages.begin(), pages.end());
 
-  uint64_t originalLength = file_.size();
-  io::Journal journal(file_.path(), pageSize_, originalLength);
+  std::unique_ptr<io::Journal> journal = std::move(aheadJournal_);
+  if (!journal) journal = std::make_unique<io::Journal>(file_.path(), pageSize_, durableLength_);
   // The encoded bytes of the pages as on disk, read a run of consecutive pages at a time.
   // New pages need none: truncating to the original length undoes them. Nor do pages whose
   // content on disk is dead (noteDeadOnDisk).
@@ -266,12 +344,22 @@ void Pager::writeCheckpoint() {
     images.resize((j - i) * pageSize_);
     file_.readAt(static_cast<uint64_t>(pages[i]) * pageSize_, images);
     for (size_t k = i; k < j; ++k)
-      journal.add(pages[k], std::span<const uint8_t>(images).subspan((k - i) * pageSize_, pageSize_));
+      journal->add(pages[k], std::span<const uint8_t>(images).subspan((k - i) * pageSize_, pageSize_));
     i = j;
   }
-  journal.commit();
+  journal->commit();
+  writePages(pages);
+  // Appended pages that were never changed are still in dirty_ (zeroed), so the writes
+  // above reach the new end; a short original last page stays as long as it was; pages
+  // written ahead and then rolled back are cut off.
+  if (file_.size() != lengthWanted()) file_.truncate(lengthWanted());
+  file_.sync();
+  journal->remove();
+}
 
+void Pager::writePages(const std::vector<uint32_t>& pages) {
   // Runs of consecutive pages go out in one write (a large copy is mostly appended pages).
+  constexpr size_t kRunPages = 256;
   PageData run;
   run.reserve(kRunPages * pageSize_);
   uint32_t runStart = 0;
@@ -289,12 +377,6 @@ void Pager::writeCheckpoint() {
     encodePage(codec_, n, std::span<uint8_t>(run).subspan(at, pageSize_));
   }
   flush();
-  // Appended pages that were never changed are still in dirty_ (zeroed), so the writes
-  // above reach the new end; a short original last page stays as long as it was.
-  if (pageCount_ > diskPageCount_ && file_.size() < static_cast<uint64_t>(pageCount_) * pageSize_)
-    file_.truncate(static_cast<uint64_t>(pageCount_) * pageSize_);
-  file_.sync();
-  journal.remove();
 }
 
 }  // namespace jet::page

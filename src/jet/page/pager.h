@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "jet/io/file.h"
+#include "jet/io/journal.h"
 #include "jet/page/page_codec.h"
 
 namespace jet::page {
@@ -42,6 +43,7 @@ class Pager {
   // Puts a read-write handle of the same file in place of a read-only one (nothing may be
   // dirty yet). Cached pages stay valid: they are the same file's bytes.
   void replaceFile(io::File file);
+  ~Pager();  // pages written ahead of a checkpoint that never came are cut off
 
   // A mutable, decoded copy of page n that read() returns from now on. The reference is
   // valid until the next modify(n), rollbackStatement(), discard() or checkpoint().
@@ -74,6 +76,15 @@ class Pager {
   void checkpoint();
   // Forgets every change since the last checkpoint (and any open statement).
   void discard();
+  // When the dirty pages have reached the budget: writes the pages appended since the last
+  // checkpoint (none the open statement could still have to undo) to the file ahead of the
+  // checkpoint, and lets go of their buffers. Pages past the file's durable end need no
+  // journal images, and a crash before the checkpoint cuts them off (an uncommitted journal
+  // created first records the durable length). So a copy of a large table, or a numbered
+  // table thinned out by deletes, is held in memory only up to the budget and reaches the
+  // file without a journal. Call it where no reference from modify() is held: the buffers
+  // it writes are released. On failure nothing is lost: the pages stay dirty.
+  void writeAhead();
   // Cuts the file to its first `pages` pages, right after a checkpoint (nothing dirty, no
   // statement: InvalidArgument otherwise). Only pages the durable file marks free may go:
   // then a crash before, during or after the cut leaves a consistent file. The cut itself
@@ -82,6 +93,8 @@ class Pager {
 
   // Changed or appended pages held in memory since the last checkpoint.
   size_t dirtyPages() const { return dirty_.size(); }
+  // Whether anything changed since the last checkpoint (in memory or written ahead).
+  bool hasChanges() const { return !dirty_.empty() || pageCount_ != diskPageCount_ || !writtenAhead_.empty(); }
   // True once dirtyPages() reaches the budget: the store layer should checkpoint after
   // the current statement.
   bool overBudget() const { return dirty_.size() >= dirtyBudget_; }
@@ -94,11 +107,17 @@ class Pager {
   std::shared_ptr<PageData> copyOf(const PageData& page);  // a spare buffer when there is one
   void keepSpare(PageRef page);  // a buffer no one else holds, kept for reuse
   void writeCheckpoint();
+  PageRef readStored(uint32_t n);  // from the cache or the file
+  // Writes the given dirty pages (sorted) in runs of consecutive pages, encoded.
+  void writePages(const std::vector<uint32_t>& pages);
+  // The file's length as the pager's pages say: a written-ahead or rolled-back end goes.
+  uint64_t lengthWanted() const;
 
   io::File file_;
   uint32_t pageSize_;
   uint32_t pageCount_;
   uint32_t diskPageCount_;  // pages in the file at the last checkpoint
+  uint64_t durableLength_;  // the file's length at the last checkpoint
   PageCodec codec_;
   // Flat hash maps: the page cache is looked up for every page read (a million-row copy
   // reads and writes tens of thousands of pages, each several times).
@@ -107,10 +126,10 @@ class Pager {
   size_t evictAt_ = 0;
 
   boost::unordered_flat_map<uint32_t, std::shared_ptr<PageData>> dirty_;  // changed since checkpoint
-  // 96 MiB of 4 KB pages: the numbered copy of a table of a million rows, thinned out by
+  // 88 MiB of 4 KB pages: the numbered copy of a table of a million rows, thinned out by
   // single deletes, reaches the disk in two checkpoints, not in eight; a run's peak memory
   // stays near 250 MB.
-  size_t dirtyBudget_ = 24576;
+  size_t dirtyBudget_ = 22528;
 
   // Statement undo: the content each page had at beginStatement (null: was not dirty).
   bool inStatement_ = false;
@@ -118,6 +137,10 @@ class Pager {
   std::unordered_map<uint32_t, std::shared_ptr<const PageData>> undo_;
   std::vector<std::shared_ptr<PageData>> spare_;  // page buffers no one holds, for copyOf
   boost::unordered_flat_set<uint32_t> deadOnDisk_;  // written at the next checkpoint without journal
+  // Pages past diskPageCount_ already in the file (writeAhead), and the journal made for them.
+  boost::unordered_flat_set<uint32_t> writtenAhead_;
+  std::unique_ptr<io::Journal> aheadJournal_;
+  size_t nextWriteAheadAt_ = 0;  // dirty pages at which writeAhead looks again
 };
 
 }  // namespace jet::page

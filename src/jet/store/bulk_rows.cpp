@@ -19,9 +19,12 @@ RowLocation PageFiller::add(format::ByteSpan row) {
   std::optional<uint16_t> slot;
   if (!pages_.empty()) slot = format::insertRow(db_.pager().modify(pages_.back()), row, L);
   if (!slot) {
+    // A new page: the pages filled so far may go to the file ahead of the checkpoint, so a
+    // large copy is not held in memory whole (no page reference is held here).
+    db_.pager().writeAhead();
     uint32_t n = freemap::allocatePage(db_);
     auto& page = db_.pager().modify(n);
-    page = format::newDataPage(tdefPage_, L);
+    format::startDataPage(page, tdefPage_, L);
     slot = format::insertRow(page, row, L);
     if (!slot) throw Error(ErrorKind::InvalidArgument, "The record is too large for a page.");
     pages_.push_back(n);

@@ -80,7 +80,7 @@ Database::~Database() {
   // The last user of a file is gone: what it changed becomes durable now. A failure here
   // leaves the file as it was at the last checkpoint (the journal sees to that).
   try {
-    if (lock_ && pager_ && pager_->dirtyPages() > 0) {
+    if (lock_ && pager_ && pager_->hasChanges()) {
       pager_->checkpoint();
       trimFreeTail(*this);
     }
@@ -108,6 +108,10 @@ void Database::endWrite(bool ok, bool changesCatalog) {
   pager_->commitStatement();
   if (changesCatalog || pager_->overBudget()) {
     try {
+      // Over the budget, pages added since the checkpoint go to the file first; only when
+      // the pages of the file itself fill the budget does a checkpoint follow.
+      if (!changesCatalog) pager_->writeAhead();
+      if (!changesCatalog && !pager_->overBudget()) return;
       pager_->checkpoint();
     } catch (...) {
       // The file is as it was at the last checkpoint; forget what could not be written so
@@ -122,7 +126,7 @@ void Database::endWrite(bool ok, bool changesCatalog) {
 }
 
 void Database::checkpoint() {
-  if (lock_ && pager_->dirtyPages() > 0) {
+  if (lock_ && pager_->hasChanges()) {
     pager_->checkpoint();
     trimFreeTail(*this);
   }

@@ -51,7 +51,7 @@ bool dropBitmapPointers(Database& db, size_t rowOffset, const std::vector<size_t
 uint32_t trimFreeTail(Database& db, bool anyFreePage) {
   auto& pager = db.pager();
   const uint32_t count = pager.pageCount();
-  if (count <= 2 || pager.dirtyPages() > 0 || pager.inStatement()) return 0;
+  if (count <= 2 || pager.hasChanges() || pager.inStatement()) return 0;
   try {
     size_t rowOffset = 0;
     auto bitmaps = globalBitmapPages(db, rowOffset);

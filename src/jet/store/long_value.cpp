@@ -7,12 +7,15 @@ namespace jet {
 
 namespace {
 
+// One row of an LVAL page, found through its own slot (a copy reads one per value: decoding
+// every slot of the page each time would cost more than the copy).
 format::ByteSpan lvalRow(Database& db, const page::PageRef& page, uint8_t row) {
   format::ByteSpan bytes(*page);
-  auto info = format::decodeDataPage(bytes, db.layout());
-  if (!info.longValuePage) damaged("a Memo/OLE value points to a page that holds no long values");
-  if (row >= info.slots.size()) damaged("a Memo/OLE value points to a missing row");
-  return format::rowBytes(bytes, info, row);
+  auto slot = format::slotOf(bytes, db.layout(), row);
+  if (bytes[4] != 'L' || bytes[5] != 'V' || bytes[6] != 'A' || bytes[7] != 'L')
+    damaged("a Memo/OLE value points to a page that holds no long values");
+  if (!slot) damaged("a Memo/OLE value points to a missing row");
+  return bytes.subspan(slot->start, static_cast<size_t>(slot->end - slot->start));
 }
 
 }  // namespace

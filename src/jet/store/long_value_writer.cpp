@@ -38,7 +38,7 @@ format::RowPointer placeRow(Database& db, const format::LongValueMaps& maps, con
   }
   uint32_t n = freemap::allocatePage(db);
   auto& page = db.pager().modify(n);
-  page = format::newDataPage(kLvalOwner, L);
+  format::startDataPage(page, kLvalOwner, L);
   auto slot = format::insertRow(page, row, L);
   if (!slot) throw Error(ErrorKind::InvalidArgument, "A long value row does not fit a page.");
   addPageToMap(db, maps.owned, n);

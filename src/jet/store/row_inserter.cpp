@@ -48,7 +48,7 @@ RowLocation RowInserter::insert(std::vector<Value> values) {
   }
   if (!slot) {
     uint32_t n = freemap::allocatePage(db_);
-    db_.pager().modify(n) = format::newDataPage(tdefPage_, L);
+    format::startDataPage(db_.pager().modify(n), tdefPage_, L);
     addPageToMap(db_, def_->ownedMap, n);
     addPageToMap(db_, def_->freeMap, n);
     currentPage_ = n;

@@ -195,7 +195,7 @@ uint32_t createTable(Database& db, std::u16string_view name, const std::vector<N
   // the page after the definition).
   uint32_t tdefPage = freemap::allocatePage(db);
   uint32_t holder = freemap::allocatePage(db);
-  db.pager().modify(holder) = format::newDataPage(0, L);
+  format::startDataPage(db.pager().modify(holder), 0, L);
   auto mapRow = [&]() -> format::RowPointer {
     auto& page = db.pager().modify(holder);
     auto slot = format::insertRow(page, emptyInlineMap(db), L);

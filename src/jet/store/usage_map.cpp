@@ -98,10 +98,9 @@ uint32_t lastMapPage(Database& db, format::RowPointer pointer) {
   format::ByteSpan page(*holder);
   if (page[0] != format::kPageData)
     damaged("a usage map pointer names page " + std::to_string(pointer.page) + ", not a data page");
-  auto info = format::decodeDataPage(page, db.layout());
-  if (pointer.row >= info.slots.size())
-    damaged("a usage map pointer names a missing row of page " + std::to_string(pointer.page));
-  auto row = format::rowBytes(page, info, pointer.row);
+  auto slot = format::slotOf(page, db.layout(), pointer.row);
+  if (!slot) damaged("a usage map pointer names a missing row of page " + std::to_string(pointer.page));
+  auto row = page.subspan(slot->start, static_cast<size_t>(slot->end - slot->start));
   uint32_t count = db.pager().pageCount();
   uint8_t kind = format::u8(row, 0, "a usage map");
   if (kind == 0) {
