@@ -184,7 +184,7 @@ void Pager::clearUndo() {
   for (auto& [n, before] : undo_) keepSpare(std::move(before));
   // clear() touches every bucket: after one large statement, that would cost each of the
   // many small statements that follow.
-  if (undo_.bucket_count() > 64) decltype(undo_)().swap(undo_);  // `= {}` would keep the buckets
+  if (undo_.bucket_count() > 64) decltype(undo_)().swap(undo_);  // `= {}` would keep the slots
   else undo_.clear();
 }
 

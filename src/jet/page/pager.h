@@ -134,7 +134,7 @@ class Pager {
   // Statement undo: the content each page had at beginStatement (null: was not dirty).
   bool inStatement_ = false;
   uint32_t statementPageCount_ = 0;
-  std::unordered_map<uint32_t, std::shared_ptr<const PageData>> undo_;
+  boost::unordered_flat_map<uint32_t, std::shared_ptr<const PageData>> undo_;
   std::vector<std::shared_ptr<PageData>> spare_;  // page buffers no one holds, for copyOf
   boost::unordered_flat_set<uint32_t> deadOnDisk_;  // written at the next checkpoint without journal
   // Pages past diskPageCount_ already in the file (writeAhead), and the journal made for them.

@@ -38,6 +38,20 @@ void PageFiller::finish() {
   addPagesToMap(db_, free_, {pages_.back()});
 }
 
+namespace {
+
+// A long value on its way from one table to another. One buffer serves every value of a
+// copy; one that held a very large value is let go.
+void copyLongValue(Database& db, const format::LongValueRef& ref, uint32_t targetTdef, const format::TableDef& target,
+                   const format::ColumnDef& to, std::vector<uint8_t>& reference) {
+  thread_local Bytes data;
+  readLongValueInto(db, ref, data);
+  reference = writeLongValue(db, targetTdef, target, to, data);
+  if (data.capacity() > (size_t{1} << 20)) Bytes().swap(data);
+}
+
+}  // namespace
+
 bool sameRowLayout(const format::TableDef& from, const format::TableDef& to) {
   if (from.columns.size() != to.columns.size() || from.nextColumnId != to.nextColumnId) return false;
   for (size_t k = 0; k < from.columns.size(); ++k) {
@@ -61,7 +75,8 @@ void copyStoredRow(Database& db, const format::RowView& row, const format::Table
     if (!cell || cell->size() < 12) continue;
     auto ref = format::decodeLongValueRef(*cell);
     if (ref.kind == format::LongValueRef::Kind::Inline) continue;
-    auto fresh = writeLongValue(db, targetTdef, target, target.columns[k], readLongValue(db, ref));
+    std::vector<uint8_t> fresh;
+    copyLongValue(db, ref, targetTdef, target, target.columns[k], fresh);
     if (fresh.size() != 12) damaged("a long value's copy changed its size");
     std::copy(fresh.begin(), fresh.end(), out.begin() + (cell->data() - bytes.data()));
   }
@@ -95,7 +110,7 @@ void copyStoredCell(Database& db, const format::RowView& row, const format::Colu
   if (from.longValue() && bytes->size() >= 12) {
     auto ref = format::decodeLongValueRef(*bytes);
     if (ref.kind != format::LongValueRef::Kind::Inline) {
-      out.bytes = writeLongValue(db, targetTdef, target, to, readLongValue(db, ref));
+      copyLongValue(db, ref, targetTdef, target, to, out.bytes);
       return;
     }
   }

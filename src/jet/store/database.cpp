@@ -138,6 +138,7 @@ void Database::invalidate(uint32_t tdefPage) {
   if (tdefPage == 0) {
     defs_.clear();
     lookup_.clear();
+    longValueTails_.clear();
   } else {
     defs_.erase(tdefPage);
   }

@@ -67,8 +67,19 @@ class Database {
   // Value-to-row maps for deletes by value (see value_lookup.h).
   ValueLookup& valueLookup() { return lookup_; }
   // After a change (or a failed one): with a TDEF page, forgets that table's cached
-  // definition; without, every definition, the catalog and the value-to-row maps.
+  // definition; without, every definition, the catalog, the value-to-row maps and the
+  // long-value pages noted below.
   void invalidate(uint32_t tdefPage = 0);
+  // The long-value page a column's owned map (its record at `map`) was last given by the
+  // long-value writer, 0 when not known. Finding the last page of a large map means a
+  // search through its bitmap for every value a copy writes; the writer notes each page
+  // it adds instead. Forgotten by invalidate() (drops, moves and rolled-back statements all
+  // call it), so a noted page is always one the map lists.
+  uint32_t longValueTail(format::RowPointer map) const {
+    auto it = longValueTails_.find(tailKey(map));
+    return it == longValueTails_.end() ? 0 : it->second;
+  }
+  void noteLongValueTail(format::RowPointer map, uint32_t page) { longValueTails_[tailKey(map)] = page; }
   ~Database();
 
   // Allocation state kept by the free map (free_map.cpp): no page below freeScanStart() is
@@ -114,6 +125,8 @@ class Database {
   std::vector<uint32_t> releasedInStatement_;  // what a failed statement's rollback takes back
   std::set<uint32_t> createdHere_;
   std::unordered_map<uint32_t, int> pins_;
+  std::unordered_map<uint64_t, uint32_t> longValueTails_;
+  static uint64_t tailKey(format::RowPointer map) { return uint64_t{map.page} << 8 | map.row; }
 
   void forgetAllocationState() {
     freeScanStart_ = 0;

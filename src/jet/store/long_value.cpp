@@ -20,10 +20,13 @@ format::ByteSpan lvalRow(Database& db, const page::PageRef& page, uint8_t row) {
 
 }  // namespace
 
-Bytes readLongValue(Database& db, const format::LongValueRef& ref) {
+void readLongValueInto(Database& db, const format::LongValueRef& ref, Bytes& out) {
   using Kind = format::LongValueRef::Kind;
-  if (ref.kind == Kind::Inline) return Bytes(ref.inlineData.begin(), ref.inlineData.end());
-  Bytes out;
+  out.clear();
+  if (ref.kind == Kind::Inline) {
+    out.assign(ref.inlineData.begin(), ref.inlineData.end());
+    return;
+  }
   // Every stored byte of the value lies in the file, so a longer length is damage; the cap
   // also bounds the allocation and what a chain that loops can pile up.
   uint64_t fileBytes = static_cast<uint64_t>(db.pager().pageCount()) * db.pager().pageSize();
@@ -34,7 +37,7 @@ Bytes readLongValue(Database& db, const format::LongValueRef& ref) {
     auto row = lvalRow(db, page, ref.pointer.row);
     if (row.size() < ref.length) damaged("a Memo/OLE value is shorter than its length");
     out.assign(row.begin(), row.begin() + ref.length);
-    return out;
+    return;
   }
   format::RowPointer at = ref.pointer;
   uint32_t steps = 0;
@@ -48,6 +51,11 @@ Bytes readLongValue(Database& db, const format::LongValueRef& ref) {
     out.insert(out.end(), row.begin() + 4, row.begin() + 4 + static_cast<std::ptrdiff_t>(take));
     at = next;
   }
+}
+
+Bytes readLongValue(Database& db, const format::LongValueRef& ref) {
+  Bytes out;
+  readLongValueInto(db, ref, out);
   return out;
 }
 

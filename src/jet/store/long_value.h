@@ -9,5 +9,7 @@ namespace jet {
 class Database;
 
 Bytes readLongValue(Database& db, const format::LongValueRef& ref);
+// The same into `out` (its buffer reused: a copy reads one value per row).
+void readLongValueInto(Database& db, const format::LongValueRef& ref, Bytes& out);
 
 }  // namespace jet

@@ -27,7 +27,9 @@ const format::LongValueMaps& mapsOf(const format::TableDef& def, const format::C
 // Puts one LVAL row on a page of the column's maps with room, or on a new page.
 format::RowPointer placeRow(Database& db, const format::LongValueMaps& maps, const std::vector<uint8_t>& row) {
   const auto& L = db.layout();
-  if (uint32_t last = lastMapPage(db, maps.owned); last != 0) {
+  uint32_t last = db.longValueTail(maps.owned);
+  if (last == 0) last = lastMapPage(db, maps.owned);
+  if (last != 0) {
     auto current = db.pager().read(last);
     bool lval = (*current)[0] == format::kPageData && format::le32(*current, L.dataOwner) == kLvalOwner;
     current.reset();  // held, it would make modify() copy the page
@@ -42,6 +44,7 @@ format::RowPointer placeRow(Database& db, const format::LongValueMaps& maps, con
   auto slot = format::insertRow(page, row, L);
   if (!slot) throw Error(ErrorKind::InvalidArgument, "A long value row does not fit a page.");
   addPageToMap(db, maps.owned, n);
+  db.noteLongValueTail(maps.owned, n);
   return {n, static_cast<uint8_t>(*slot)};
 }
 
