@@ -2,8 +2,9 @@
 // fixed content (bench/people_table.h), once on a Jet4 .mdb and once on an ACE .accdb.
 // Prints seconds per phase, rows read, duplicates removed, rows written and peak memory
 // (each run in a process of its own, so that each peak is its own).
-//   quorvane-dedupe-bench [--rows N] [--keep DIR] [--generate-only | --replay-only]
-// (--keep leaves the files in DIR; --replay-only runs on the files a --generate-only left there.)
+//   quorvane-dedupe-bench [--rows N] [--repeat K] [--keep DIR] [--generate-only | --replay-only]
+// (--keep leaves the files in DIR; --replay-only runs on the files a --generate-only left there;
+// the whole command-line run is timed K times on each file, 3 unless told.)
 //
 // On a given file (an .xz is unpacked into the temporary folder first) it replays the same
 // statements on a copy, then times the whole `quorvane-cli dedupe` process on fresh copies:
@@ -222,7 +223,8 @@ void replay(const fs::path& file, const Target& target) {
   }
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  std::printf("  %-36s %8.3f s %8.3f s\n", "total", total, totalCpu);
+  std::printf("  %-36s %8.3f s %8.3f s  %9.0f rows/s\n", "total", total, totalCpu,
+              total > 0 ? static_cast<double>(rowsRead) / total : 0.0);
   std::printf("  rows read %ld, duplicates removed %ld, rows written %ld (result recordset %ld)\n", rowsRead, removed,
               written, resultRows);
   std::printf("  file %.1f MiB, peak resident memory %.1f MiB\n",
@@ -366,7 +368,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--replay-only")) generate = false;
     else {
       std::fprintf(stderr,
-                   "usage: quorvane-dedupe-bench [--rows N] [--keep DIR] [--generate-only | --replay-only]\n"
+                   "usage: quorvane-dedupe-bench [--rows N] [--repeat K] [--keep DIR] [--generate-only | --replay-only]\n"
                    "       quorvane-dedupe-bench --file F[.xz] [--table T] [--key A,B] [--repeat K] [--cli PATH]\n");
       return 2;
     }
@@ -404,8 +406,10 @@ int main(int argc, char** argv) {
       auto t = Clock::now();
       jet::createDatabase(f, *jet::versionForExtension(f));
       bench::makePeopleTable(f, options);
-      std::printf("%s: %zu rows generated in %.3f s\n", f.filename().string().c_str(), options.rows,
-                  std::chrono::duration<double>(Clock::now() - t).count());
+      double wall = std::chrono::duration<double>(Clock::now() - t).count();
+      std::printf("%s: %zu rows generated in %.3f s (%.0f rows/s), file %.1f MiB\n", f.filename().string().c_str(),
+                  options.rows, wall, wall > 0 ? static_cast<double>(options.rows) / wall : 0.0,
+                  static_cast<double>(fs::file_size(f)) / (1024.0 * 1024.0));
     });
   }
   // The command line first: each of its runs works on a copy of the file as generated.
