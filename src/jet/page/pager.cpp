@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "jet/error.h"
 #include "jet/io/journal.h"
 
@@ -259,9 +255,6 @@ void Pager::writeAhead() {
     dirty_.erase(it);
     writtenAhead_.insert(n);
   }
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
 }
 
 void Pager::truncate(uint32_t pages) {
@@ -312,12 +305,9 @@ void Pager::checkpoint() {
   nextWriteAheadAt_ = 0;
   diskPageCount_ = pageCount_;
   durableLength_ = file_.size();
-#if defined(__GLIBC__)
-  // The pages just written were held in memory, up to the dirty budget; most are freed now.
-  // The allocator keeps freed page buffers inside its heap, where they would stay resident:
-  // give them back, so that what the process holds follows what it uses.
-  malloc_trim(0);
-#endif
+  // The buffers freed here stay in the allocator's heap and serve the next statement's pages
+  // (handing them back to the system would cost a page fault each when they are needed
+  // again); writeAhead keeps what is held at any time near the budget.
 }
 
 void Pager::writeCheckpoint() {
