@@ -11,14 +11,17 @@ constexpr size_t kChunk = size_t{1} << 20;
 }  // namespace
 
 size_t SeenKeys::Hash::operator()(std::string_view s) const {
-  // libstdc++ hashes the bytes with a murmur-style function; the flat set mixes the result
-  // once more before it picks a group.
+  // The probe was hashed when it was encoded (with the same function as below: libstdc++
+  // hashes the bytes with a murmur-style function; the flat set mixes the result once more
+  // before it picks a group).
+  if (s.data() == owner->probe_.data() && s.size() == owner->probe_.size()) return owner->probeHash_;
   return std::hash<std::string_view>{}(s);
 }
 
 SeenKeys::SeenKeys() : set_(0, Hash{this}, Equal{this}) {}
 
 std::string_view SeenKeys::encode(std::u16string_view key) const {
+  if (key == probeKey_ && !probe_.empty()) return probe_;
   bool narrow = true;
   for (char16_t c : key) narrow = narrow && c < 0x100;
   probe_.clear();
@@ -27,6 +30,8 @@ std::string_view SeenKeys::encode(std::u16string_view key) const {
     probe_.push_back(static_cast<char>(c & 0xFF));
     if (!narrow) probe_.push_back(static_cast<char>(c >> 8));
   }
+  probeKey_.assign(key);
+  probeHash_ = std::hash<std::string_view>{}(std::string_view(probe_));
   return probe_;
 }
 
@@ -45,13 +50,16 @@ void SeenKeys::addNew(std::u16string_view key) {
   auto length = static_cast<uint32_t>(kept.size());
   for (int k = 0; k < 4; ++k) chunk.push_back(static_cast<char>(length >> (8 * k)));
   chunk.insert(chunk.end(), kept.begin(), kept.end());
-  set_.insert(((chunks_.size() - 1) << 32) | at);
+  addedPlace_ = ((chunks_.size() - 1) << 32) | at;
+  set_.insert(addedPlace_);
+  addedPlace_ = ~Place{0};
 }
 
 void SeenKeys::release() {
   decltype(set_)(0, Hash{this}, Equal{this}).swap(set_);
   std::vector<std::vector<char>>().swap(chunks_);
   std::string().swap(probe_);
+  std::u16string().swap(probeKey_);
 }
 
 }  // namespace engine

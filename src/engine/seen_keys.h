@@ -42,7 +42,7 @@ class SeenKeys {
   struct Hash {
     using is_transparent = void;
     const SeenKeys* owner;
-    size_t operator()(Place p) const { return (*this)(owner->bytes(p)); }
+    size_t operator()(Place p) const { return p == owner->addedPlace_ ? owner->probeHash_ : (*this)(owner->bytes(p)); }
     size_t operator()(std::string_view s) const;
   };
   struct Equal {
@@ -59,11 +59,16 @@ class SeenKeys {
     for (int k = 3; k >= 0; --k) length = (length << 8) | static_cast<uint8_t>(at[k]);
     return {at + 4, length};
   }
-  // The kept form of a key, in probe_.
+  // The kept form of a key, in probe_, and its hash in probeHash_.
   std::string_view encode(std::u16string_view key) const;
 
   std::vector<std::vector<char>> chunks_;
+  // The last key contains() was asked about, its kept form and hash: addNew, which the run
+  // calls with that same key, reuses both instead of encoding and hashing it again.
+  mutable std::u16string probeKey_;
   mutable std::string probe_;
+  mutable size_t probeHash_ = 0;
+  Place addedPlace_ = ~Place{0};  // the place being inserted, whose hash is probeHash_
   boost::unordered_flat_set<Place, Hash, Equal> set_;
 };
 

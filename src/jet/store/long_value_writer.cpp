@@ -85,10 +85,11 @@ void releaseLongValue(Database& db, format::ByteSpan reference) {
   for (uint32_t steps = 0; at.page != 0; ++steps) {
     if (steps > db.pager().pageCount() * 256u) damaged("a Memo/OLE chain loops");
     auto& page = db.pager().modify(at.page);
-    auto info = format::decodeDataPage(page, db.layout());
-    if (at.row >= info.slots.size() || info.slots[at.row].deleted) break;
+    auto slot = format::slotOf(page, db.layout(), at.row);
+    if (!slot || slot->deleted) break;
     format::RowPointer next{};
-    if (ref.kind == Kind::Chain) next = format::rowPointer(format::rowBytes(page, info, at.row), 0);
+    if (ref.kind == Kind::Chain)
+      next = format::rowPointer(format::ByteSpan(page).subspan(slot->start, static_cast<size_t>(slot->end - slot->start)), 0);
     format::deleteRow(page, at.row, db.layout());
     at = next;
   }
