@@ -27,12 +27,13 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "ado/connection.h"
 #include "ado/recordset.h"
 #include "ado/type_codes.h"
+#include "engine/row_key.h"
+#include "engine/seen_keys.h"
 #include "jet/format/text.h"
 #include "jet/store/database.h"
 #include "jet/store/new_database.h"
@@ -100,13 +101,6 @@ struct Target {
 };
 
 // A key no two different field lists share: each text is preceded by its length.
-void appendKeyPart(std::string& key, const ado::Variant& v) {
-  std::u16string text = ado::toText(v);
-  key += std::to_string(text.size());
-  key += ':';
-  key.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
-}
-
 void replay(const fs::path& file, const Target& target) {
   Phases ph;
   ado::Connection c;
@@ -171,15 +165,18 @@ void replay(const fs::path& file, const Target& target) {
             ado::adLockOptimistic);
     ph.mark("open static recordset");
     long n = rs.recordCount();
-    std::unordered_set<std::string> keys;
+    // The run's own key and set of seen keys, so this phase costs what the run's walk does.
+    engine::SeenKeys keys;
     keys.reserve(static_cast<size_t>(n));
-    std::string key;
+    engine::RowKey key;
     for (long i = 0; i < n; ++i) {
       key.clear();
-      for (size_t k = 0; k < target.keys.size(); ++k) appendKeyPart(key, rs.field(k).value());
+      for (size_t k = 0; k < target.keys.size(); ++k) key.append(rs.field(k).value());
       auto number = rs.field(target.keys.size()).value();
       ++rowsRead;
-      if (!keys.insert(key).second) {
+      if (!keys.contains(key.packed())) {
+        keys.addNew(key.packed());
+      } else {
         c.execute("delete from `" + kScratch + "` where `" + id + "`=" + jet::format::toUtf8(ado::toText(number)));
         ++removed;
       }
