@@ -9,7 +9,7 @@ DataPageInfo decodeDataPage(ByteSpan page, const Layout& L) {
   DataPageInfo info;
   info.freeSpace = le16(page, 2);
   info.owner = le32(page, L.dataOwner);
-  info.longValuePage = page[4] == 'L' && page[5] == 'V' && page[6] == 'A' && page[7] == 'L';
+  info.longValuePage = isLongValuePage(page);
   uint16_t count = le16(page, L.dataRowCount);
   size_t slotsEnd = L.dataFirstSlot + 2u * count;
   if (count > 0x1000 || slotsEnd > page.size()) damaged("a data page has more rows than fit");

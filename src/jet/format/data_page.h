@@ -34,6 +34,10 @@ struct DataPageInfo {
   std::vector<Slot> slots;
 };
 
+// Whether a data page holds long values (its owner field reads "LVAL").
+inline bool isLongValuePage(ByteSpan page) {
+  return page.size() >= 8 && page[4] == 'L' && page[5] == 'V' && page[6] == 'A' && page[7] == 'L';
+}
 // Decodes the header and slots of a data page; DamagedFile when a slot lies outside.
 DataPageInfo decodeDataPage(ByteSpan page, const Layout& layout);
 

@@ -46,14 +46,7 @@ PageRef Pager::readDurable(uint32_t n) {
 
 PageRef Pager::readStored(uint32_t n) {
   if (auto it = cache_.find(n); it != cache_.end()) return it->second;
-  std::shared_ptr<PageData> data;
-  if (spare_.empty()) {
-    data = std::make_shared<PageData>(pageSize_);
-  } else {
-    data = std::move(spare_.back());
-    spare_.pop_back();
-    data->resize(pageSize_);
-  }
+  auto data = freshBuffer();
   file_.readAt(static_cast<uint64_t>(n) * pageSize_, *data);  // zero past the end of the file
   decodePage(codec_, n, *data);
   PageRef ref = data;
@@ -93,7 +86,11 @@ void Pager::requireWritable() const {
                                          "' was opened read-only; it cannot be changed.");
 }
 
-PageData& Pager::modify(uint32_t n) {
+PageData& Pager::modify(uint32_t n) { return changeable(n, true); }
+
+PageData& Pager::modifyZeroed(uint32_t n) { return changeable(n, false); }
+
+PageData& Pager::changeable(uint32_t n, bool keepContent) {
   requireWritable();
   if (n >= pageCount_) damaged("a change names page " + std::to_string(n) + ", past the end of the file");
   auto it = dirty_.find(n);
@@ -102,34 +99,15 @@ PageData& Pager::modify(uint32_t n) {
     // The statement's undo image shares the buffer; the copy below keeps it unchanged.
     undo_.emplace(n, it == dirty_.end() ? nullptr : it->second);
   }
-  if (it == dirty_.end()) {
-    it = dirty_.emplace(n, copyOf(*read(n))).first;
-  } else if (it->second.use_count() > 1) {
-    // Someone (a reader's PageRef, the statement undo image) still sees this content.
-    it->second = copyOf(*it->second);
-  }
-  return *it->second;
-}
-
-PageData& Pager::modifyZeroed(uint32_t n) {
-  requireWritable();
-  if (n >= pageCount_) damaged("a change names page " + std::to_string(n) + ", past the end of the file");
-  auto it = dirty_.find(n);
-  if (inStatement_ && n < statementPageCount_ && !undo_.contains(n)) undo_.emplace(n, it == dirty_.end() ? nullptr : it->second);
+  // A dirty buffer someone else still sees (a reader's PageRef, the statement's undo image)
+  // is left to them.
   if (it == dirty_.end() || it->second.use_count() > 1) {
-    std::shared_ptr<PageData> page;
-    if (spare_.empty()) {
-      page = std::make_shared<PageData>(pageSize_, 0);
-    } else {
-      page = std::move(spare_.back());
-      spare_.pop_back();
-      page->assign(pageSize_, 0);
-    }
+    auto page = freshBuffer();
+    if (keepContent) *page = it == dirty_.end() ? *read(n) : *it->second;  // into the buffer it has
     if (it == dirty_.end()) it = dirty_.emplace(n, std::move(page)).first;
     else it->second = std::move(page);
-  } else {
-    std::fill(it->second->begin(), it->second->end(), uint8_t{0});
   }
+  if (!keepContent) std::fill(it->second->begin(), it->second->end(), uint8_t{0});
   return *it->second;
 }
 
@@ -159,12 +137,11 @@ void Pager::commitStatement() {
   clearUndo();
 }
 
-std::shared_ptr<PageData> Pager::copyOf(const PageData& page) {
-  if (spare_.empty()) return std::make_shared<PageData>(page);
-  auto copy = std::move(spare_.back());
+std::shared_ptr<PageData> Pager::freshBuffer() {
+  if (spare_.empty()) return std::make_shared<PageData>(pageSize_);
+  auto page = std::move(spare_.back());
   spare_.pop_back();
-  *copy = page;  // into the buffer it has: no allocation
-  return copy;
+  return page;
 }
 
 void Pager::keepSpare(PageRef page) {

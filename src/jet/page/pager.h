@@ -104,8 +104,9 @@ class Pager {
   void requireWritable() const;
   void clearUndo();
   void remember(uint32_t n, PageRef data);  // into the cache of on-disk content
-  std::shared_ptr<PageData> copyOf(const PageData& page);  // a spare buffer when there is one
-  void keepSpare(PageRef page);  // a buffer no one else holds, kept for reuse
+  PageData& changeable(uint32_t n, bool keepContent);  // modify() and modifyZeroed()
+  std::shared_ptr<PageData> freshBuffer();  // a page-sized buffer, a spare one when there is one
+  void keepSpare(PageRef page);             // a buffer no one else holds, kept for reuse
   void writeCheckpoint();
   PageRef readStored(uint32_t n);  // from the cache or the file
   // Writes the given dirty pages (sorted) in runs of consecutive pages, encoded.
@@ -135,7 +136,7 @@ class Pager {
   bool inStatement_ = false;
   uint32_t statementPageCount_ = 0;
   boost::unordered_flat_map<uint32_t, std::shared_ptr<const PageData>> undo_;
-  std::vector<std::shared_ptr<PageData>> spare_;  // page buffers no one holds, for copyOf
+  std::vector<std::shared_ptr<PageData>> spare_;  // page buffers no one holds, for freshBuffer
   boost::unordered_flat_set<uint32_t> deadOnDisk_;  // written at the next checkpoint without journal
   // Pages past diskPageCount_ already in the file (writeAhead), and the journal made for them.
   boost::unordered_flat_set<uint32_t> writtenAhead_;

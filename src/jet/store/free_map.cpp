@@ -50,12 +50,15 @@ uint32_t pointerAt(format::ByteSpan page, const MapRow& m, size_t k) {
   return k < m.pointers ? format::le32(page, m.offset + 4 * k) : 0;
 }
 
-bool bitAt(Database& db, format::ByteSpan page, const MapRow& m, uint32_t n) {
+// With `durable`, the bit as the file holds it at the last checkpoint (page 1 given as it is
+// there): false when a bitmap page is not yet there.
+bool bitAt(Database& db, format::ByteSpan page, const MapRow& m, uint32_t n, bool durable = false) {
   if (m.reference) {
     uint64_t per = pagesPerBitmap(db);
     uint32_t bp = pointerAt(page, m, static_cast<size_t>(n / per));
     if (bp == 0 || bp >= db.pager().pageCount()) return false;
-    auto bitmap = db.pager().read(bp);
+    auto bitmap = durable ? db.pager().readDurable(bp) : db.pager().read(bp);
+    if (!bitmap || (durable && (*bitmap)[0] != format::kPageUsageMap)) return false;
     uint64_t i = n % per;
     return ((*bitmap)[kBitmapHeader + i / 8] >> (i % 8) & 1u) != 0;
   }
@@ -198,24 +201,10 @@ bool looksUnused(Database& db, uint32_t n) {
 }
 
 // Whether the file as of the last checkpoint marks page n free: then what the page holds on
-// disk is dead, and overwriting it needs no journal image. False whenever the durable map
-// cannot say (a page appended since, a range without its bitmap page).
+// disk is dead, and overwriting it needs no journal image.
 bool freeOnDisk(Database& db, uint32_t n) {
-  auto& pager = db.pager();
-  auto page1 = pager.readDurable(kMapPage);
-  if (!page1 || n >= pager.pageCount()) return false;
-  MapRow m = locate(db, *page1);
-  if (!m.reference) {
-    if (n < m.start || n - m.start >= m.bits) return false;
-    uint32_t i = n - m.start;
-    return ((*page1)[m.offset + i / 8] >> (i % 8) & 1u) != 0;
-  }
-  uint64_t per = pagesPerBitmap(db);
-  uint32_t bp = pointerAt(*page1, m, static_cast<size_t>(n / per));
-  auto bitmap = bp == 0 ? nullptr : pager.readDurable(bp);
-  if (!bitmap || (*bitmap)[0] != format::kPageUsageMap) return false;
-  uint64_t i = n % per;
-  return ((*bitmap)[kBitmapHeader + i / 8] >> (i % 8) & 1u) != 0;
+  auto page1 = db.pager().readDurable(kMapPage);
+  return page1 && bitAt(db, *page1, locate(db, *page1), n, /*durable=*/true);
 }
 
 }  // namespace

@@ -12,8 +12,7 @@ namespace {
 format::ByteSpan lvalRow(Database& db, const page::PageRef& page, uint8_t row) {
   format::ByteSpan bytes(*page);
   auto slot = format::slotOf(bytes, db.layout(), row);
-  if (bytes[4] != 'L' || bytes[5] != 'V' || bytes[6] != 'A' || bytes[7] != 'L')
-    damaged("a Memo/OLE value points to a page that holds no long values");
+  if (!format::isLongValuePage(bytes)) damaged("a Memo/OLE value points to a page that holds no long values");
   if (!slot) damaged("a Memo/OLE value points to a missing row");
   return bytes.subspan(slot->start, static_cast<size_t>(slot->end - slot->start));
 }
