@@ -231,6 +231,40 @@ TEST(Journal, CheckpointSurvivesFullDiskAtEveryStep) {
   }
 }
 
+TEST(Journal, FullDiskAfterPagesWereWrittenAheadLeavesTheFileAsBefore) {
+  REQUIRE_FIXTURES();
+  testsupport::TempDir dir;
+  auto fixture = testsupport::fixture("V2010/empty.accdb");
+  auto before = slurp(fixture);
+  uint64_t steps = 0;
+  {
+    auto db = openWritable(dir.copyIn(fixture, "reference.accdb"));
+    makeChangesWritingAhead(*db);
+    fault::reset();
+    db->pager().checkpoint();
+    steps = fault::steps();
+  }
+  ASSERT_GT(steps, 3u);
+  for (uint64_t n = 1; n < steps; ++n) {  // the last step, the folder sync, may fail unnoticed
+    auto path = dir.copyIn(fixture, "full.accdb");
+    auto db = openWritable(path);
+    makeChangesWritingAhead(*db);
+    ASSERT_GT(fs::file_size(path), before.size());  // pages written ahead are in the file
+    fault::arm(n, fault::Action::Fail, ENOSPC);
+    try {
+      db->pager().checkpoint();
+      ADD_FAILURE() << "a full disk at step " << n << " went unreported";
+    } catch (const jet::Error& e) {
+      EXPECT_EQ(e.kind(), jet::ErrorKind::DiskFull) << "step " << n << ": " << e.what();
+    }
+    fault::reset();
+    // The pages written ahead are cut off with the journal's help: there is nothing to retry.
+    ASSERT_FALSE(fs::exists(Journal::pathFor(path)));
+    ASSERT_EQ(slurp(path), before) << "a full disk at step " << n << " changed the file";
+    EXPECT_FALSE(db->pager().hasChanges());
+  }
+}
+
 TEST(Journal, TornJournalIsRemovedAndFileUntouched) {
   REQUIRE_FIXTURES();
   testsupport::TempDir dir;

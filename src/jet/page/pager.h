@@ -71,8 +71,10 @@ class Pager {
 
   // Makes the changes since the last checkpoint durable (see above). InvalidArgument inside
   // a statement. On failure (DiskFull, IoError) the file is put back as it was before the
-  // checkpoint and the changes stay in memory, so a later checkpoint can retry; if even that
-  // fails, the journal stays and the next open restores the file.
+  // checkpoint and the changes stay in memory, so a later checkpoint can retry (when pages
+  // had been written ahead, putting the file back cuts them off, and the changes are
+  // forgotten as by discard()); if even that fails, the journal stays and the next open
+  // restores the file.
   void checkpoint();
   // Forgets every change since the last checkpoint (and any open statement).
   void discard();

@@ -127,7 +127,17 @@ void Database::endWrite(bool ok, bool changesCatalog) {
 
 void Database::checkpoint() {
   if (lock_ && pager_->hasChanges()) {
-    pager_->checkpoint();
+    try {
+      pager_->checkpoint();
+    } catch (...) {
+      // A pager that had written pages ahead forgets its changes when their checkpoint
+      // fails (the file was cut back): what this object knows of them goes too.
+      if (!pager_->hasChanges()) {
+        forgetAllocationState();
+        invalidate();
+      }
+      throw;
+    }
     trimFreeTail(*this);
   }
 }
