@@ -110,8 +110,10 @@ void Database::endWrite(bool ok, bool changesCatalog) {
     try {
       // Over the budget, pages added since the checkpoint go to the file first; only when
       // the pages of the file itself fill the budget does a checkpoint follow.
-      if (!changesCatalog) pager_->writeAhead();
-      if (!changesCatalog && !pager_->overBudget()) return;
+      if (!changesCatalog) {
+        pager_->writeAhead();
+        if (!pager_->overBudget()) return;
+      }
       pager_->checkpoint();
     } catch (...) {
       // The file is as it was at the last checkpoint; forget what could not be written so
