@@ -16,6 +16,7 @@
 #include "engine/run_room.h"
 #include "engine/seen_keys.h"
 #include "jet/format/text.h"
+#include "jet/store/database.h"
 #include "shell/trap.h"
 
 namespace engine {
@@ -69,6 +70,28 @@ T& require(const std::shared_ptr<T>& p) {
   if (!p) throw ado::Error(kObjectMissing, "Object variable or With block variable not set");
   return *p;
 }
+
+// Holds the checkpoints of catalog changes on the run's connection (see
+// jet::Database::holdCheckpoints) until release() or the end of the run, however it ends.
+class CheckpointHold {
+ public:
+  CheckpointHold() = default;
+  CheckpointHold(const CheckpointHold&) = delete;
+  CheckpointHold& operator=(const CheckpointHold&) = delete;
+  ~CheckpointHold() { release(); }
+  void hold(ado::Connection* cn) {
+    if (!cn || !cn->isOpen()) return;
+    db_ = cn->database();
+    db_->holdCheckpoints(true);
+  }
+  void release() {
+    if (db_) db_->holdCheckpoints(false);
+    db_.reset();
+  }
+
+ private:
+  std::shared_ptr<jet::Database> db_;
+};
 
 // True when the database itself holds a table of that name (names compare as Access
 // compares them), whether or not the table page lists it.
@@ -191,6 +214,12 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
   trap.step(106, [&] { view.setPointer(kBusyPointer); });
   trap.step(108, [&] { require(cn).setMode(ado::adModeReadWrite); });
   trap.step(110, [&] { require(cn).open(in.connectionString()); });
+  // The scratch table is the run's own: no other program needs to see it made, numbered,
+  // thinned out and dropped. Its catalog changes wait for the checkpoint of its drop, so its
+  // pages reach the file once (ahead of that checkpoint, without journal images) and a run
+  // cut short leaves the file as it was.
+  CheckpointHold held;
+  held.hold(cn.get());
 
   if (trap.test(112, [&] { return db::IsTableListed(in.newName(), in.listedTables()); }))
     trap.step(114, [&] { execute("DROP TABLE [" + in.newName() + "]"); });
@@ -300,6 +329,7 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
   trap.step(196, [&] { view.setCaption(shell::kAppTitle); });
 
   trap.step(198, [&] { execute("SELECT " + in.allFieldList + " INTO [" + in.newName() + "] FROM [" + scratch + "]"); });
+  held.release();
   trap.step(200, [&] { execute("DROP TABLE [" + scratch + "]"); });
   if (hooks.afterCopy) hooks.afterCopy(hook);
 

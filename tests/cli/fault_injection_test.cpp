@@ -29,6 +29,9 @@ struct Target {
   std::string password;
   std::string table = "Table1";
   std::string fields = "[A], [B]";
+  // Whether the fault falls in `quorvane-cli dedupe` (on the first field) rather than in the
+  // run's statements given one by one to `quorvane-cli sql`.
+  bool dedupe = false;
 };
 
 std::shared_ptr<jet::Database> openTarget(const std::filesystem::path& file, const Target& t) {
@@ -67,15 +70,21 @@ std::vector<std::string> runOn(const Target& t) {
 
 int runWithFault(const std::filesystem::path& file, const Target& t, uint64_t at, const char* action) {
   std::string cmd = "QUORVANE_FAULT_AT=" + std::to_string(at) + " QUORVANE_FAULT_ACTION=" + action + " " +
-                    testsupport::shellQuote(cli()) + " sql " + testsupport::shellQuote(file.string());
+                    testsupport::shellQuote(cli()) + (t.dedupe ? " dedupe " : " sql ") + testsupport::shellQuote(file.string());
   if (!t.password.empty()) cmd += " --password " + testsupport::shellQuote(t.password);
-  for (const auto& s : runOn(t)) cmd += " " + testsupport::shellQuote(s);
+  if (t.dedupe) {
+    std::string key = t.fields.substr(1, t.fields.find(']') - 1);
+    cmd += " --table " + testsupport::shellQuote(t.table) + " --key " + testsupport::shellQuote(key) + " --into " +
+           testsupport::shellQuote(t.table + " without duplicates");
+  } else {
+    for (const auto& s : runOn(t)) cmd += " " + testsupport::shellQuote(s);
+  }
   cmd += " >/dev/null";
   return testsupport::runCommand(cmd).exitCode;
 }
 
 // Every step (or every stride-th, where opening is slow) of the run is the moment of a fault.
-void survivesEveryMoment(const Target& t, const char* action, uint64_t stride = 1) {
+void survivesEveryMoment(const Target& t, const char* action, uint64_t stride = 1, uint64_t leastSteps = 40) {
   const std::string& fixture = t.fixture;
   const std::u16string result = jet::format::fromUtf8(t.table + " without duplicates");
   testsupport::TempDir tmp;
@@ -99,6 +108,11 @@ void survivesEveryMoment(const Target& t, const char* action, uint64_t stride = 
     for (const auto& name : after)
       EXPECT_TRUE(before.count(name) || name == u"TEMP_TABLE_CREATED_BY_MORVANTH" || name == result)
           << jet::format::toUtf8(name);
+    // A whole run makes its scratch table and its new table durable together, when it drops
+    // the scratch table: cut short, it leaves the file as it was.
+    if (t.dedupe) {
+      EXPECT_TRUE(after == before || (!after.count(u"TEMP_TABLE_CREATED_BY_MORVANTH") && after.count(result)));
+    }
     std::filesystem::remove(file);
     std::filesystem::remove(file.string() + "-journal");
     std::filesystem::remove(file.parent_path() / (file.stem().string() + (file.extension() == ".mdb" ? ".ldb" : ".laccdb")));
@@ -116,7 +130,8 @@ void survivesEveryMoment(const Target& t, const char* action, uint64_t stride = 
   }
   // Each statement's checkpoint takes several steps (journal, its sync and commit, page
   // writes, syncs, removal); far fewer would mean the faults missed the run.
-  EXPECT_GE(static_cast<uint64_t>(moments) * stride, 40u) << "the run should take at least 40 steps to the disk";
+  EXPECT_GE(static_cast<uint64_t>(moments) * stride, leastSteps)
+      << "the run should take at least " << leastSteps << " steps to the disk";
 }
 
 }  // namespace
@@ -139,6 +154,16 @@ TEST(FaultInjection, KilledAtEveryStepOfARunAnEncryptedFileStaysWhole) {
   survivesEveryMoment({"password/jet3-rc4-encoded.mdb", "", "Table1", "[A], [B]"}, "tear", 2);
   // Every open of an agile file spins its password key 100,000 times: a sample of the steps.
   survivesEveryMoment({"password/office-agile.accdb", "password", "Table1", "[ID], [Data]"}, "tear", 3);
+}
+
+TEST(FaultInjection, DedupeKilledAtEveryStepLeavesTheFileBeforeOrAfter) {
+  REQUIRE_FIXTURES();
+  Target mdb{"V2000/test.mdb", ""};
+  mdb.dedupe = true;
+  survivesEveryMoment(mdb, "exit", 1, 10);
+  Target accdb{"V2010/test.accdb", ""};
+  accdb.dedupe = true;
+  survivesEveryMoment(accdb, "tear", 1, 10);
 }
 
 TEST(FaultInjection, FullDiskAtEveryStepIsAnErrorAndTheFileStaysWhole) {

@@ -106,11 +106,12 @@ void Database::endWrite(bool ok, bool changesCatalog) {
     return;
   }
   pager_->commitStatement();
-  if (changesCatalog || pager_->overBudget()) {
+  const bool checkpointNow = changesCatalog && !checkpointsHeld_;
+  if (checkpointNow || pager_->overBudget()) {
     try {
       // Over the budget, pages added since the checkpoint go to the file first; only when
       // the pages of the file itself fill the budget does a checkpoint follow.
-      if (!changesCatalog) {
+      if (!checkpointNow) {
         pager_->writeAhead();
         if (!pager_->overBudget()) return;
       }

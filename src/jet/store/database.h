@@ -56,13 +56,21 @@ class Database {
   // page changes stay or, when it throws, none do. The first write reopens the file for
   // writing and takes the writer lock (Locked when another program writes it; ReadOnly for
   // a read-only file). A
-  // statement that changes the catalog, or that brings the dirty pages over budget, is
-  // followed by a checkpoint; so is the destruction of the Database.
+  // statement that changes the catalog (unless checkpoints are held, below), or that brings
+  // the dirty pages over budget, is followed by a checkpoint; so is the destruction of the
+  // Database.
   template <typename F>
   void writeStatement(bool changesCatalog, F&& change);
   // Makes every change so far durable (a no-op when nothing changed). Every checkpoint is
   // followed by cutting the free pages at the end of the file (free_tail.h).
   void checkpoint();
+  // A job of several statements whose states in between no other program needs to see (a
+  // scratch table made, changed and dropped) holds the checkpoints of catalog changes:
+  // while held, they too wait for the next checkpoint (over budget, a catalog change after
+  // the hold ends, the Database's release). Pages added meanwhile then reach the file once,
+  // ahead of that checkpoint and without journal images, and a crash in between leaves the
+  // file as it was before the job (unless the budget forced a checkpoint).
+  void holdCheckpoints(bool hold) { checkpointsHeld_ = hold; }
   bool writing() const { return lock_ != nullptr; }
   // Value-to-row maps for deletes by value (see value_lookup.h).
   ValueLookup& valueLookup() { return lookup_; }
@@ -126,6 +134,7 @@ class Database {
   std::set<uint32_t> createdHere_;
   std::unordered_map<uint32_t, int> pins_;
   std::unordered_map<uint64_t, uint32_t> longValueTails_;
+  bool checkpointsHeld_ = false;
   static uint64_t tailKey(format::RowPointer map) { return uint64_t{map.page} << 8 | map.row; }
 
   void forgetAllocationState() {
