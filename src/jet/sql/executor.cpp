@@ -278,25 +278,33 @@ QueryResult query(Database& db, const Select& s, bool snapshot) {
   // the scan compares each key with the one before and keeps no others.
   bool sorted = true;
   std::vector<Value> previous, key;
+  // A scan of every row in the order of one whole-number column finds each row's number and
+  // place: the value-to-row map a delete by that column would build is seeded with them.
+  const bool seeding = !where && order.size() == 1 && ValueLookup::seedable(r.def->columns[order[0].first].type());
+  std::vector<std::pair<int64_t, RowLocation>> numbers;
   {
     // The definition's row count sizes the arrays (bounded by what the file can hold, as a
     // damaged count must not ask for gigabytes).
     size_t expected = std::min<size_t>(r.def->rowCount, size_t{db.pager().pageCount()} * 256);
     r.rows.reserve(expected);
     if (r.snapshot) r.snapshot->reserve(expected);
+    if (seeding) numbers.reserve(expected);
     RowCursor cursor(db, r.tdefPage);
     while (cursor.next()) {
       if (where && !(cursor.value(cursor.def().columns[where->first]) == where->second)) continue;
       r.rows.push_back(cursor.location());
       if (r.snapshot) r.snapshot->add(db, cursor.row());
-      if (!order.empty() && sorted) {
+      if (!order.empty() && (sorted || seeding)) {
         keyOf(cursor.row(), key);
-        if (!previous.empty() && compareKeys(previous, key) > 0) sorted = false;
+        if (sorted && !previous.empty() && compareKeys(previous, key) > 0) sorted = false;
+        if (seeding)
+          if (auto n = ValueLookup::wholeNumberOf(key[0])) numbers.emplace_back(*n, r.rows.back());
         std::swap(previous, key);
       }
     }
   }
   if (r.snapshot) r.snapshot->finish();
+  if (seeding) db.valueLookup().seed(r.tdefPage, order[0].first, std::move(numbers));
   if (order.empty() || sorted) return r;
   std::vector<std::vector<Value>> keys(r.rows.size());
   for (size_t i = 0; i < r.rows.size(); ++i) {

@@ -10,15 +10,27 @@ namespace jet {
 RowSnapshot::RowSnapshot(const Database& db, std::vector<format::ColumnDef> columns)
     : columns_(std::move(columns)), layout_(&db.layout()), codePage_(db.codePage()) {}
 
+namespace {
+constexpr size_t kSampleRows = 4096;  // rows whose cells size the byte array
+constexpr size_t kMostReserved = size_t{1} << 30;
+
+// Gives back an array's unused room when it is more than an eighth of what it holds.
+template <typename T>
+void trim(std::vector<T>& v) {
+  if (v.capacity() - v.size() > v.size() / 8) v.shrink_to_fit();
+}
+}  // namespace
+
 void RowSnapshot::reserve(size_t rows) {
+  expectedRows_ = rows;
   ends_.reserve(rows * columns_.size());
   state_.reserve(rows * columns_.size());
 }
 
 void RowSnapshot::finish() {
-  bytes_.shrink_to_fit();
-  ends_.shrink_to_fit();
-  state_.shrink_to_fit();
+  trim(bytes_);
+  trim(ends_);
+  trim(state_);
 }
 
 void RowSnapshot::add(Database& db, const format::RowView& row) {
@@ -44,6 +56,14 @@ void RowSnapshot::add(Database& db, const format::RowView& row) {
     if (bytes_.size() > 0xFFFFFFFFu) throw Error(ErrorKind::Unsupported, "The recordset is too large to keep in memory (more than 4 GB).");
     ends_.push_back(static_cast<uint32_t>(bytes_.size()));
     state_.push_back(state);
+  }
+  if (!columns_.empty() && state_.size() == kSampleRows * columns_.size() && expectedRows_ > kSampleRows) {
+    // A sixteenth more than the sample's rate, for tables whose later rows run longer; not
+    // past a gigabyte (long cells, or a row count a damaged definition overstates, are left
+    // to grow the array as they come).
+    size_t perRow = bytes_.size() / kSampleRows + 1;
+    size_t want = expectedRows_ * (perRow + perRow / 16);
+    if (want <= kMostReserved) bytes_.reserve(want);
   }
 }
 

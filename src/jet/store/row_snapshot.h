@@ -19,11 +19,13 @@ class RowSnapshot {
  public:
   RowSnapshot(const Database& db, std::vector<format::ColumnDef> columns);
   // Makes room for about this many rows up front: a table of a million rows would otherwise
-  // leave up to half of each doubled array unused.
+  // leave up to half of each doubled array unused. The cells' bytes are sized once the first
+  // rows show how long a row's cells are (each doubling would copy every byte kept so far).
   void reserve(size_t rows);
   // Copies the chosen columns of a stored row (db: to read long values).
   void add(Database& db, const format::RowView& row);
-  // After the last add(): gives back what the arrays reserved and did not use.
+  // After the last add(): gives back what the arrays reserved and did not use, where that
+  // is much (giving it back copies the array).
   void finish();
   size_t rows() const { return columns_.empty() ? rowCount_ : state_.size() / columns_.size(); }
   // The value of column `column` of snapshot row `row`.
@@ -35,6 +37,7 @@ class RowSnapshot {
   const format::Layout* layout_;
   uint16_t codePage_;
   size_t rowCount_ = 0;         // rows of a snapshot without columns
+  size_t expectedRows_ = 0;     // as reserve() was told
   std::vector<uint8_t> bytes_;  // every cell's bytes, in order
   std::vector<uint32_t> ends_;  // per cell: where its bytes end in bytes_
   std::vector<uint8_t> state_;  // per cell

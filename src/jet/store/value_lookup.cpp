@@ -9,14 +9,6 @@ namespace jet {
 
 namespace {
 
-std::optional<int64_t> wholeNumber(const Value& v) {
-  if (auto x = std::get_if<uint8_t>(&v)) return *x;
-  if (auto x = std::get_if<int16_t>(&v)) return *x;
-  if (auto x = std::get_if<int32_t>(&v)) return *x;
-  if (auto x = std::get_if<int64_t>(&v)) return *x;
-  return std::nullopt;
-}
-
 bool wholeType(ColumnType t) {
   return t == ColumnType::Byte || t == ColumnType::Integer || t == ColumnType::Long || t == ColumnType::BigInt;
 }
@@ -40,7 +32,7 @@ std::string ValueLookup::keyOf(const Value& v) {
 
 std::optional<std::vector<RowLocation>> ValueLookup::find(Database& db, uint32_t tdefPage, size_t columnIndex, const Value& value) {
   std::string key;
-  auto number = wholeNumber(value);
+  auto number = wholeNumberOf(value);
   if (!number) {
     key = keyOf(value);
     if (key.empty()) return std::nullopt;
@@ -56,7 +48,7 @@ std::optional<std::vector<RowLocation>> ValueLookup::find(Database& db, uint32_t
     while (cursor.next()) {
       Value v = cursor.value(column);
       if (m.whole) {
-        if (auto n = wholeNumber(v)) {
+        if (auto n = wholeNumberOf(v)) {
           if (!m.numbers.empty() && *n < m.numbers.back().first) sorted = false;
           m.numbers.emplace_back(*n, cursor.location());
         }
@@ -81,12 +73,30 @@ std::optional<std::vector<RowLocation>> ValueLookup::find(Database& db, uint32_t
   return out;
 }
 
+std::optional<int64_t> ValueLookup::wholeNumberOf(const Value& v) {
+  if (auto x = std::get_if<uint8_t>(&v)) return *x;
+  if (auto x = std::get_if<int16_t>(&v)) return *x;
+  if (auto x = std::get_if<int32_t>(&v)) return *x;
+  if (auto x = std::get_if<int64_t>(&v)) return *x;
+  return std::nullopt;
+}
+
+bool ValueLookup::seedable(ColumnType type) { return wholeType(type); }
+
+void ValueLookup::seed(uint32_t tdefPage, size_t columnIndex, std::vector<std::pair<int64_t, RowLocation>> numbers) {
+  if (!std::is_sorted(numbers.begin(), numbers.end(), byNumber)) std::stable_sort(numbers.begin(), numbers.end(), byNumber);
+  ColumnMap m;
+  m.whole = true;
+  m.numbers = std::move(numbers);
+  maps_.insert_or_assign(std::make_pair(tdefPage, columnIndex), std::move(m));
+}
+
 void ValueLookup::removed(uint32_t tdefPage, size_t columnIndex, const Value& value) {
   auto it = maps_.find({tdefPage, columnIndex});
   if (it == maps_.end()) return;
   auto& m = it->second;
   if (m.whole) {
-    auto number = wholeNumber(value);
+    auto number = wholeNumberOf(value);
     if (!number) return;
     auto [lo, hi] = std::equal_range(m.numbers.begin(), m.numbers.end(), std::make_pair(*number, RowLocation{}), byNumber);
     for (auto p = lo; p != hi; ++p) p->second.page = 0;

@@ -23,6 +23,13 @@ class ValueLookup {
   // The live rows whose column `columnIndex` equals `value`; nothing when the value's type
   // cannot be looked up (the caller scans instead).
   std::optional<std::vector<RowLocation>> find(Database& db, uint32_t tdefPage, size_t columnIndex, const Value& value);
+  // What a scan of every live row already found of a whole-number column: its values and
+  // their rows, for find() to use instead of scanning the table again (a walk over a numbered
+  // table in number order deletes by that number). Rows whose cell held no number are left out.
+  void seed(uint32_t tdefPage, size_t columnIndex, std::vector<std::pair<int64_t, RowLocation>> numbers);
+  static bool seedable(ColumnType type);
+  // A whole-number value as one number; nothing for any other value (Null included).
+  static std::optional<int64_t> wholeNumberOf(const Value& v);
   // After the caller deleted these rows.
   void removed(uint32_t tdefPage, size_t columnIndex, const Value& value);
   void forget(uint32_t tdefPage);
