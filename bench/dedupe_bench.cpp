@@ -34,6 +34,7 @@
 #include "ado/type_codes.h"
 #include "engine/row_key.h"
 #include "engine/seen_keys.h"
+#include "shell/heap_setup.h"
 #include "jet/format/text.h"
 #include "jet/store/database.h"
 #include "jet/store/new_database.h"
@@ -105,6 +106,7 @@ void replay(const fs::path& file, const Target& target) {
   Phases ph;
   ado::Connection c;
   c.open(connectionString(file));
+  c.database()->holdCheckpoints(true);  // as the run holds them until it drops its scratch table
   ph.dirtyPages = [&c] { return c.database() ? c.database()->pager().dirtyPages() : 0; };
   ph.mark("open");
 
@@ -194,6 +196,7 @@ void replay(const fs::path& file, const Target& target) {
   const std::string result = target.table + "2";
   long written = c.execute("SELECT " + list + " INTO [" + result + "] FROM [" + kScratch + "]");
   ph.mark("SELECT ... INTO result");
+  c.database()->holdCheckpoints(false);
   c.execute("DROP TABLE [" + kScratch + "]");
   ph.mark("DROP TABLE scratch");
 
@@ -348,6 +351,7 @@ std::vector<std::string> splitKeys(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  shell::setUpHeap(argv);  // as the programs do: the replay's phases are theirs
   bench::PeopleOptions options;
   fs::path keep, source, cli = QUORVANE_CLI_PATH;
   Target target;

@@ -9,11 +9,13 @@
 #include "pages/wizard.h"
 #include "shell/box_messages.h"
 #include "shell/command_line.h"
+#include "shell/heap_setup.h"
 #include "shell/file_dialog.h"
 #include "shell/home_page.h"
 #include "shell/settings.h"
 
 int main(int argc, char** argv) {
+  shell::setUpHeap(argv);
   if (auto status = app::parseProgramArguments(argc, argv, true)) return *status;
   QApplication application(argc, argv);  // takes Qt's own options out of argv
   if (auto status = app::parseProgramArguments(argc, argv, false)) return *status;

@@ -7,8 +7,10 @@
 #include "cli/commands.h"
 #include "jet/error.h"
 #include "shell/command_line.h"
+#include "shell/heap_setup.h"
 
 int main(int argc, char** argv) {
+  shell::setUpHeap(argv);
   cli::Args a;
   if (auto status = cli::parseArguments(argc, argv, a)) return *status;
   try {
