@@ -129,10 +129,11 @@ class Pager {
   size_t evictAt_ = 0;
 
   boost::unordered_flat_map<uint32_t, std::shared_ptr<PageData>> dirty_;  // changed since checkpoint
-  // 88 MiB of 4 KB pages: the numbered copy of a table of a million rows, thinned out by
-  // single deletes, reaches the disk in two checkpoints, not in eight; a run's peak memory
-  // stays near 250 MB.
-  size_t dirtyBudget_ = 22528;
+  // 80 MiB of 4 KB pages: pages added since the checkpoint are written ahead of it when the
+  // budget fills, so it bounds what a copy holds in memory; what stays dirty past it (pages
+  // of the file itself) makes a checkpoint. A million-row run's peak memory, on a heap of
+  // huge pages, stays under 250 MB with it.
+  size_t dirtyBudget_ = 20480;
 
   // Statement undo: the content each page had at beginStatement (null: was not dirty).
   bool inStatement_ = false;
