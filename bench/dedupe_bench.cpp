@@ -34,10 +34,10 @@
 #include "ado/type_codes.h"
 #include "engine/row_key.h"
 #include "engine/seen_keys.h"
-#include "shell/heap_setup.h"
 #include "jet/format/text.h"
 #include "jet/store/database.h"
 #include "jet/store/new_database.h"
+#include "shell/heap_setup.h"
 #include "people_table.h"
 
 namespace fs = std::filesystem;
@@ -101,7 +101,7 @@ struct Target {
   std::vector<std::string> keys{"Name", "City"};
 };
 
-// A key no two different field lists share: each text is preceded by its length.
+// The run's statements on a copy of the file, each phase timed.
 void replay(const fs::path& file, const Target& target) {
   Phases ph;
   ado::Connection c;
