@@ -82,8 +82,10 @@ void makePeopleTable(const std::filesystem::path& file, const PeopleOptions& o) 
   auto db = jet::Database::open(file, open);
   uint32_t tdef = 0;
   db->writeStatement(true, [&] {
+    jet::NewColumn id = column(u"ID", jet::ColumnType::Long, 0, true);
+    id.primaryKey = true;
     tdef = jet::createTable(*db, u"People",
-                            {column(u"ID", jet::ColumnType::Long, 0, true), column(u"Name", jet::ColumnType::Text, 50),
+                            {id, column(u"Name", jet::ColumnType::Text, 50),
                              column(u"City", jet::ColumnType::Text, 50), column(u"Amount", jet::ColumnType::Double),
                              column(u"Qty", jet::ColumnType::Long), column(u"When", jet::ColumnType::DateTime),
                              column(u"Note", jet::ColumnType::Memo), column(u"Flag", jet::ColumnType::Boolean)});

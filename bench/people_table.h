@@ -1,5 +1,5 @@
 // A generated table for measuring and testing duplicate removal: `People` with fields ID
-// (AutoNumber), Name TEXT(50), City TEXT(50), Amount DOUBLE, Qty LONG, When DATETIME, Note
+// (AutoNumber, the primary key), Name TEXT(50), City TEXT(50), Amount DOUBLE, Qty LONG, When DATETIME, Note
 // MEMO and Flag YESNO, written by the engine's own row inserter, in the shape of the
 // benchmark file ../shared/bench/big1m.accdb.xz. The content depends only on the row count
 // and the seed:
@@ -11,8 +11,6 @@
 // - Note: 20 % Null, 5 % empty, 0.1 % of 1,000 to 3,000 words (long values over several
 //   pages), 1.8 % of up to 250 words, the rest a few words with quotes, commas, tabs and
 //   line breaks; Amount, Qty and When are sometimes Null; Qty repeats.
-// Unlike the benchmark file, the table has no primary-key index on ID: the engine creates
-// tables without indexes only.
 #pragma once
 #include <cstdint>
 #include <filesystem>

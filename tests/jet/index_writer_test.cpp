@@ -1,9 +1,11 @@
 // The index writer: entries removed and put back in another order give the same index (and
 // a database the integrity check passes); thousands of synthetic entries split leaves and
-// the root into a tree whose structure we verify page by page, before and after reopening.
+// the root into a tree whose structure we verify page by page, before and after reopening;
+// a new table's primary key, written in one pass as the table fills, is such a tree too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <random>
 
 #include "jet/check/integrity.h"
@@ -11,6 +13,9 @@
 #include "jet/format/index_page.h"
 #include "jet/store/database.h"
 #include "jet/store/index_writer.h"
+#include "jet/store/new_database.h"
+#include "jet/store/row_inserter.h"
+#include "jet/store/table_create.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
 
@@ -158,6 +163,86 @@ TEST(IndexWriter, ThousandsOfEntriesSplitLeavesAndTheRoot) {
     auto db = jet::Database::open(path, {});
     EXPECT_EQ(db->tableDef(kObjectsTdef)->realIndexes[index].rootPage, root);
     EXPECT_EQ(verifiedEntries(*db, root), expected);
+  }
+}
+
+std::vector<jet::NewColumn> keyedColumns() {
+  jet::NewColumn id;
+  id.name = u"ID";
+  id.type = jet::ColumnType::Long;
+  id.autoNumber = true;
+  id.primaryKey = true;
+  jet::NewColumn name;
+  name.name = u"Name";
+  name.type = jet::ColumnType::Text;
+  name.length = 100;
+  return {id, name};
+}
+
+// A table made with a primary key and filled from new gets its index in one pass: a tree
+// of several levels (Access 97's small pages give three) that the per-entry writer then
+// keeps growing, counted as Access counts, clean in the integrity check. Two rows with one
+// key are refused and take the whole statement back.
+TEST(IndexWriter, ANewTablesPrimaryKeyIsWrittenInOnePassAndKeepsGrowing) {
+  const std::pair<jet::format::FileVersion, size_t> cases[] = {
+      {jet::format::FileVersion::Jet3, 60000}, {jet::format::FileVersion::Jet4, 3000}, {jet::format::FileVersion::Ace14, 3000}};
+  for (auto [version, rows] : cases) {
+    SCOPED_TRACE(jet::format::versionName(version));
+    testsupport::TempDir dir;
+    std::filesystem::path path;
+    if (version == jet::format::FileVersion::Jet3) {
+      // The engine makes no Access 97 files; a copy of Access's own takes the new table.
+      if (!testsupport::fixturesDir()) {
+        std::cout << "../shared/fixtures is absent: skipping the Access 97 case\n";
+        continue;
+      }
+      path = writableFixture(dir, "V1997/test.mdb");
+    } else {
+      path = dir.path() / (version == jet::format::FileVersion::Ace14 ? "keyed.accdb" : "keyed.mdb");
+      jet::createDatabase(path, version);
+    }
+    uint32_t tdef = 0;
+    auto fill = [&](jet::Database& db, size_t count, int32_t firstId) {
+      db.writeStatement(false, [&] {
+        jet::RowInserter in(db, tdef);
+        // Ids given out of order, so that the one-pass writer has to sort.
+        for (size_t k = 0; k < count; ++k)
+          in.insert({firstId + static_cast<int32_t>((k * 7919) % count), u"row " + std::u16string(1, static_cast<char16_t>(u'a' + k % 26))});
+        in.finish();
+      });
+    };
+    {
+      auto db = jet::Database::open(path, {u"", true});
+      db->writeStatement(true, [&] { tdef = jet::createTable(*db, u"Keyed", keyedColumns()); });
+      EXPECT_TRUE(jet::indexIsEmpty(*db, tdef, 0));
+      fill(*db, rows, 1);
+      auto def = db->tableDef(tdef);
+      ASSERT_EQ(def->realIndexes.size(), 1u);
+      ASSERT_EQ(def->logicalIndexes.size(), 1u);
+      EXPECT_EQ(def->realIndexes[0].flags, db->layout().primaryKeyIndexFlags);
+      EXPECT_EQ(def->logicalIndexes[0].name, u"PrimaryKey");
+      EXPECT_EQ(def->logicalIndexes[0].kind, 1);
+      uint32_t root = def->realIndexes[0].rootPage;
+      EXPECT_EQ(verifiedEntries(*db, root).size(), rows);
+      EXPECT_GE(load(*db, root).level, version == jet::format::FileVersion::Jet3 ? 2 : 1);
+      fill(*db, 500, static_cast<int32_t>(rows) + 1);
+    }
+    auto db = jet::Database::open(path, {u"", true});
+    auto def = db->tableDef(tdef);
+    auto entries = verifiedEntries(*db, def->realIndexes[0].rootPage);
+    EXPECT_EQ(entries.size(), rows + 500);
+    EXPECT_EQ(def->realIndexes[0].uniqueCount, rows + 500);
+    auto findings = jet::check::checkDatabase(*db);
+    EXPECT_TRUE(findings.empty()) << findings.size() << " findings, the first: " << (findings.empty() ? "" : findings[0].text);
+
+    EXPECT_THROW(db->writeStatement(true, [&] {
+      uint32_t twice = jet::createTable(*db, u"Twice", keyedColumns());
+      jet::RowInserter in(*db, twice);
+      in.insert({int32_t{5}, u"first"});
+      in.insert({int32_t{5}, u"second"});
+      in.finish();
+    }), jet::Error);
+    EXPECT_EQ(db->catalog().findTable(u"Twice"), nullptr);
   }
 }
 

@@ -60,6 +60,7 @@ Layout makeJet3() {
   l.realIndexUnknown = 0;
   l.realIndexFlags = 38;
   l.logicalIndexFields = 0;
+  l.primaryKeyIndexFlags = 0x09;
 
   l.dataRowCount = 0x08;
   l.dataFirstSlot = 0x0A;

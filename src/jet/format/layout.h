@@ -75,6 +75,9 @@ struct Layout {
   uint32_t realIndexUnknown = 42;    // 4 bytes; 0 = none (Jet3)
   uint32_t realIndexFlags = 46;
   uint32_t logicalIndexFields = 4;   // the index number; the marker precedes it on Jet4+
+  // The flags Access gives a primary key's real index: unique (01) and required (08), and on
+  // Jet4+ the 80 every index Access makes there carries.
+  uint8_t primaryKeyIndexFlags = 0x89;
 
   // Data pages.
   uint32_t dataRowCount = 0x0C;

@@ -9,10 +9,9 @@
 
 namespace jet {
 
-namespace {
-
-std::vector<uint8_t> entryFor(Database& db, const format::TableDef& def, const format::RealIndexDef& index,
-                              const std::vector<Value>& values, RowLocation at) {
+std::vector<uint8_t> indexEntryOf(Database& db, const format::TableDef& def, size_t realIndex,
+                                  const std::vector<Value>& values, RowLocation at) {
+  const auto& index = def.realIndexes.at(realIndex);
   auto valueOf = [&](const format::ColumnDef& c) -> Value {
     for (size_t i = 0; i < def.columns.size(); ++i)
       if (def.columns[i].id == c.id) return values.at(i);
@@ -26,6 +25,8 @@ std::vector<uint8_t> entryFor(Database& db, const format::TableDef& def, const f
   }
 }
 
+namespace {
+
 // The unique-entry count before the column descriptors: +1 for every entry added, never
 // lowered (Access recounts only when it compacts).
 void countEntry(Database& db, uint32_t tdefPage, size_t realIndex) {
@@ -38,19 +39,15 @@ void countEntry(Database& db, uint32_t tdefPage, size_t realIndex) {
 
 }  // namespace
 
-void addIndexEntries(Database& db, uint32_t tdefPage, const format::TableDef& def, const std::vector<Value>& values,
-                     RowLocation at) {
-  for (size_t i = 0; i < def.realIndexes.size(); ++i) {
-    insertIndexEntry(db, tdefPage, i, entryFor(db, def, def.realIndexes[i], values, at));
-    countEntry(db, tdefPage, i);
-  }
-  db.invalidate(tdefPage);
+void addIndexEntry(Database& db, uint32_t tdefPage, size_t realIndex, const std::vector<uint8_t>& entry) {
+  insertIndexEntry(db, tdefPage, realIndex, entry);
+  countEntry(db, tdefPage, realIndex);
 }
 
 void removeIndexEntries(Database& db, uint32_t tdefPage, const format::TableDef& def, const std::vector<Value>& values,
                         RowLocation at) {
   for (size_t i = 0; i < def.realIndexes.size(); ++i)
-    removeIndexEntry(db, tdefPage, i, entryFor(db, def, def.realIndexes[i], values, at));
+    removeIndexEntry(db, tdefPage, i, indexEntryOf(db, def, i, values, at));
 }
 
 }  // namespace jet

@@ -16,6 +16,15 @@ using format::IndexPage;
 using Entry = std::vector<uint8_t>;
 constexpr size_t kChildPointerSize = 4;
 
+// A node's entry for a child: the largest leaf entry below the child, then the child's page
+// (big-endian).
+Entry separator(const Entry& largest, uint32_t child) {
+  Entry s = largest;
+  s.insert(s.end(), {static_cast<uint8_t>(child >> 24), static_cast<uint8_t>(child >> 16),
+                     static_cast<uint8_t>(child >> 8), static_cast<uint8_t>(child)});
+  return s;
+}
+
 // One index's tree during one change.
 class Tree {
  public:
@@ -62,12 +71,6 @@ class Tree {
   static uint32_t childAt(const IndexPage& node, size_t i) {
     return i < node.entries.size() ? format::be32(node.entries[i], node.entries[i].size() - kChildPointerSize)
                                    : node.tail;
-  }
-  static Entry separator(const Entry& largest, uint32_t child) {
-    Entry s = largest;
-    s.insert(s.end(), {static_cast<uint8_t>(child >> 24), static_cast<uint8_t>(child >> 16),
-                       static_cast<uint8_t>(child >> 8), static_cast<uint8_t>(child)});
-    return s;
   }
   // The largest leaf entry of a page's subtree: a node's is its tail's.
   Entry largest(const IndexPage& p) {
@@ -244,7 +247,161 @@ class Tree {
   format::RowPointer map_;
 };
 
+// One level of a tree built bottom-up: the pages written so far and the largest leaf entry
+// under each.
+struct BuiltPage {
+  uint32_t number;
+  Entry largest;
+};
+
+class Builder {
+ public:
+  Builder(Database& db, uint32_t tdefPage, const format::RealIndexDef& index)
+      : db_(db), owner_(tdefPage), root_(index.rootPage), map_(index.map) {}
+
+  void build(const std::vector<Entry>& entries) {
+    std::vector<BuiltPage> level = packLeaves(entries);
+    uint8_t height = 0;
+    while (level.size() > 1) level = packNodes(level, ++height);
+    if (!added_.empty()) addPagesToMap(db_, map_, added_);
+  }
+
+ private:
+  // Pages are filled greedily: an entry goes on the current page while the page still fits
+  // (a page past half full is checked with the encoder's own test, which knows the shared
+  // prefix); a level that fits one page is the root.
+  std::vector<BuiltPage> packLeaves(const std::vector<Entry>& entries) {
+    std::vector<IndexPage> pages;
+    IndexPage page = blank(format::kPageIndexLeaf, 0);
+    size_t bytes = 0;
+    for (const auto& e : entries) {
+      page.entries.push_back(e);
+      bytes += e.size();
+      if (bytes > db_.layout().pageSize / 2 && !format::fitsIndexPage(page, db_.layout())) {
+        page.entries.pop_back();
+        if (page.entries.empty()) throw Error(ErrorKind::InvalidArgument, "An index entry does not fit an index page.");
+        pages.push_back(std::move(page));
+        page = blank(format::kPageIndexLeaf, 0);
+        page.entries.push_back(e);
+        bytes = e.size();
+      }
+    }
+    pages.push_back(std::move(page));
+    return place(pages);
+  }
+
+  // A node names each child but its last by the child's largest entry and page; the last
+  // child is its tail. Every node gets two children at least, so that it has an entry and
+  // a tail.
+  std::vector<BuiltPage> packNodes(const std::vector<BuiltPage>& children, uint8_t height) {
+    std::vector<size_t> counts;  // children per node
+    IndexPage trial = blank(format::kPageIndexNode, height);
+    size_t bytes = 0;
+    for (const auto& c : children) {
+      Entry s = separator(c.largest, c.number);
+      bytes += s.size();
+      trial.entries.push_back(std::move(s));
+      // The entry of the last child is dropped for the tail, so a node of k children fits
+      // when its first k entries do.
+      if (trial.entries.size() > 2 && bytes > db_.layout().pageSize / 2 && !format::fitsIndexPage(trial, db_.layout())) {
+        counts.push_back(trial.entries.size() - 1);
+        Entry last = std::move(trial.entries.back());
+        trial.entries.clear();
+        bytes = last.size();
+        trial.entries.push_back(std::move(last));
+      }
+    }
+    counts.push_back(trial.entries.size());
+    if (counts.size() > 1 && counts.back() == 1) {
+      --counts[counts.size() - 2];
+      ++counts.back();
+    }
+    std::vector<IndexPage> pages;
+    std::vector<Entry> largest;
+    for (size_t i = 0, next = 0; i < counts.size(); ++i) {
+      IndexPage page = blank(format::kPageIndexNode, height);
+      for (size_t k = 0; k + 1 < counts[i]; ++k, ++next)
+        page.entries.push_back(separator(children[next].largest, children[next].number));
+      page.tail = children[next].number;
+      largest.push_back(children[next].largest);  // a node's largest entry is its tail's
+      ++next;
+      pages.push_back(std::move(page));
+    }
+    auto built = place(pages);
+    for (size_t i = 0; i < built.size(); ++i) built[i].largest = std::move(largest[i]);
+    return built;
+  }
+
+  // Numbers the pages of one level (the root's when there is one page), links them and
+  // writes them.
+  std::vector<BuiltPage> place(std::vector<IndexPage>& pages) {
+    std::vector<BuiltPage> out;
+    for (size_t i = 0; i < pages.size(); ++i) {
+      uint32_t n = pages.size() == 1 ? root_ : freemap::allocatePage(db_);
+      if (n != root_) added_.push_back(n);
+      out.push_back({n, pages[i].entries.empty() ? Entry{} : pages[i].entries.back()});
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+      pages[i].prev = i == 0 ? 0 : out[i - 1].number;
+      pages[i].next = i + 1 == pages.size() ? 0 : out[i + 1].number;
+      db_.pager().modify(out[i].number) = format::encodeIndexPage(pages[i], db_.layout());
+    }
+    return out;
+  }
+
+  IndexPage blank(uint8_t type, uint8_t level) const {
+    IndexPage p;
+    p.type = type;
+    p.level = level;
+    p.owner = owner_;
+    return p;
+  }
+
+  Database& db_;
+  uint32_t owner_;
+  uint32_t root_;
+  format::RowPointer map_;
+  std::vector<uint32_t> added_;
+};
+
+// An entry ends with the row it points to: 3 bytes of page and 1 of row.
+constexpr size_t kRowPointerSize = 4;
+constexpr uint8_t kUniqueIndex = 0x01;
+
 }  // namespace
+
+bool indexIsEmpty(Database& db, uint32_t tdefPage, size_t realIndex) {
+  auto def = db.tableDef(tdefPage);
+  if (realIndex >= def->realIndexes.size()) throw Error(ErrorKind::InvalidArgument, "no such real index");
+  auto root = format::decodeIndexPage(*db.pager().read(def->realIndexes[realIndex].rootPage), db.layout());
+  return root.type == format::kPageIndexLeaf && root.entries.empty();
+}
+
+void fillEmptyIndex(Database& db, uint32_t tdefPage, size_t realIndex, std::vector<std::vector<uint8_t>> entries) {
+  if (entries.empty()) return;
+  if (!indexIsEmpty(db, tdefPage, realIndex)) throw Error(ErrorKind::InvalidArgument, "the index already holds entries");
+  auto def = db.tableDef(tdefPage);
+  const auto& index = def->realIndexes[realIndex];
+  std::sort(entries.begin(), entries.end());
+  for (size_t i = 1; i < entries.size(); ++i) {
+    const auto& a = entries[i - 1];
+    const auto& b = entries[i];
+    if (a == b) throw Error(ErrorKind::InvalidArgument, "the index already holds this entry");
+    bool sameKey = a.size() == b.size() && std::equal(a.begin(), a.end() - kRowPointerSize, b.begin());
+    if ((index.flags & kUniqueIndex) && sameKey)
+      throw Error(ErrorKind::InvalidArgument,
+                  "The changes were not successful because they would create duplicate values in the index, primary key, "
+                  "or relationship.");
+  }
+  Builder(db, tdefPage, index).build(entries);
+  const auto& L = db.layout();
+  size_t at = L.tdefBodyStart + realIndex * L.realIndexCountSize + 4;
+  auto& page = db.pager().modify(tdefPage);
+  // Access counts every entry added (see bumpIndexUniqueCount); a count record on a
+  // continuation page is left, it is only a statistic.
+  if (at + 4 <= page.size()) format::put32(page, at, format::le32(page, at) + static_cast<uint32_t>(entries.size()));
+  db.invalidate(tdefPage);
+}
 
 void insertIndexEntry(Database& db, uint32_t tdefPage, size_t realIndex, const std::vector<uint8_t>& entry) {
   Tree(db, tdefPage, realIndex).insert(entry);

@@ -21,6 +21,16 @@ void insertIndexEntry(Database& db, uint32_t tdefPage, size_t realIndex, const s
 // the tree (unless it is the root) and goes back to the free map.
 void removeIndexEntry(Database& db, uint32_t tdefPage, size_t realIndex, const std::vector<uint8_t>& entry);
 
+// Whether the index holds no entry (its root is an empty leaf).
+bool indexIsEmpty(Database& db, uint32_t tdefPage, size_t realIndex);
+
+// Writes every entry of an index that holds none yet, in one pass: leaves filled in order
+// as appending the entries one by one would fill them, then the levels of nodes above,
+// the top one on the root page. Much faster than one insert per entry for a table filled
+// from empty. InvalidArgument when the index is not empty, when an entry is given twice, or,
+// for a unique index, when two entries have the same key (the message Access gives).
+void fillEmptyIndex(Database& db, uint32_t tdefPage, size_t realIndex, std::vector<std::vector<uint8_t>> entries);
+
 // Adds one to the definition's unique-entry count of a real index, as Access does for each
 // insert (it never counts down). The count lies on the first TDEF page; Unsupported if not.
 void bumpIndexUniqueCount(Database& db, uint32_t tdefPage, size_t realIndex);

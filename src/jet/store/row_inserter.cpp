@@ -5,6 +5,7 @@
 #include "jet/store/database.h"
 #include "jet/store/free_map.h"
 #include "jet/store/index_upkeep.h"
+#include "jet/store/index_writer.h"
 #include "jet/store/map_writer.h"
 #include "jet/store/row_builder.h"
 #include "jet/store/usage_map.h"
@@ -23,6 +24,8 @@ RowInserter::RowInserter(Database& db, uint32_t tdefPage) : db_(db), tdefPage_(t
       break;
     }
   }
+  for (size_t i = 0; i < def_->realIndexes.size(); ++i) deferred_.push_back(indexIsEmpty(db, tdefPage, i));
+  pending_.resize(deferred_.size());
 }
 
 RowLocation RowInserter::insert(std::vector<Value> values) {
@@ -56,12 +59,28 @@ RowLocation RowInserter::insert(std::vector<Value> values) {
     if (!slot) throw Error(ErrorKind::InvalidArgument, "The record is too large for a page.");
   }
   RowLocation at{currentPage_, static_cast<uint8_t>(*slot)};
-  if (!def_->realIndexes.empty()) addIndexEntries(db_, tdefPage_, *def_, values, at);
+  bool indexed = false;
+  for (size_t i = 0; i < def_->realIndexes.size(); ++i) {
+    auto entry = indexEntryOf(db_, *def_, i, values, at);
+    if (deferred_[i]) {
+      pending_[i].push_back(std::move(entry));
+    } else {
+      addIndexEntry(db_, tdefPage_, i, entry);
+      indexed = true;
+    }
+  }
+  if (indexed) db_.invalidate(tdefPage_);
   ++added_;
   return at;
 }
 
 void RowInserter::finish() {
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    if (pending_[i].empty()) continue;
+    fillEmptyIndex(db_, tdefPage_, i, std::move(pending_[i]));
+    pending_[i].clear();
+    deferred_[i] = false;
+  }
   if (added_ == 0 && autoNumber_ == def_->autoNumber) return;
   auto current = db_.tableDef(tdefPage_);
   writeTableCounters(db_, tdefPage_, current->rowCount + added_, autoNumber_);

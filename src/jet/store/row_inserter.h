@@ -2,7 +2,8 @@
 // does not fit there, on a new data page added to the table's maps. AutoNumber columns
 // left NULL get the next number. The definition's row count and AutoNumber counter are
 // written once, by finish(). Index entries are kept up to date for tables that have
-// indexes (the catalog's own).
+// indexes: one by one, except in indexes that were empty when the inserter was made (a
+// table being filled from new), whose entries finish() writes in one pass.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -21,7 +22,7 @@ class RowInserter {
   RowInserter(Database& db, uint32_t tdefPage);
   // values[i] belongs to def().columns[i]. Returns where the row was stored.
   RowLocation insert(std::vector<Value> values);
-  // Writes the row count and AutoNumber counter into the definition.
+  // Writes the waiting index entries, the row count and the AutoNumber counter.
   void finish();
   const format::TableDef& def() const { return *def_; }
   uint32_t rowsAdded() const { return added_; }
@@ -33,6 +34,9 @@ class RowInserter {
   uint32_t currentPage_ = 0;
   uint32_t added_ = 0;
   uint32_t autoNumber_ = 0;
+  // Per real index: whether its entries wait for finish(), and those entries.
+  std::vector<bool> deferred_;
+  std::vector<std::vector<std::vector<uint8_t>>> pending_;
 };
 
 // Writes a table's row count and last AutoNumber into its definition page in place.

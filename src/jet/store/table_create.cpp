@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "jet/format/data_page_build.h"
+#include "jet/format/index_page.h"
 #include "jet/format/table_def_encode.h"
 #include "jet/format/text.h"
 #include "jet/format/value_codec.h"
@@ -19,6 +20,8 @@ namespace {
 
 constexpr size_t kMaxNameLength = 64;
 constexpr size_t kMaxColumns = 255;
+constexpr size_t kMaxIndexColumns = 10;
+constexpr uint8_t kPrimaryKeyIndex = 1;  // the logical index's kind byte
 
 bool isVariable(ColumnType t) {
   return t == ColumnType::Text || t == ColumnType::Binary || t == ColumnType::Memo || t == ColumnType::Ole ||
@@ -116,6 +119,40 @@ void checkObjectName(std::u16string_view name, const char* what) {
   }
 }
 
+namespace {
+
+// The index definitions Access writes for a primary key: one real index (unique, required)
+// and one logical index named "PrimaryKey" over it. Its map and root are placed by
+// createTable.
+void addPrimaryKey(Database& db, const std::vector<NewColumn>& columns, format::TableDef& t) {
+  format::RealIndexDef real;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (!columns[i].primaryKey) continue;
+    auto type = columns[i].type;
+    if (type == ColumnType::Memo || type == ColumnType::Ole)
+      throw Error(ErrorKind::InvalidArgument,
+                  "The field '" + format::toUtf8(columns[i].name) + "' is a Memo or OLE field and cannot be part of the primary key.");
+    real.columns.push_back({static_cast<uint16_t>(i), true});
+  }
+  if (real.columns.empty()) return;
+  if (real.columns.size() > kMaxIndexColumns)
+    throw Error(ErrorKind::InvalidArgument, "A primary key can have at most 10 fields.");
+  real.flags = db.layout().primaryKeyIndexFlags;
+  t.realIndexes.push_back(real);
+
+  format::LogicalIndexDef logical;
+  logical.name = u"PrimaryKey";
+  logical.number = 0;
+  logical.realIndex = 0;
+  // Access writes 4 into both cascade bytes of every index that is not a relationship's.
+  logical.cascadeUpdate = 4;
+  logical.cascadeDelete = 4;
+  logical.kind = kPrimaryKeyIndex;
+  t.logicalIndexes.push_back(logical);
+}
+
+}  // namespace
+
 format::TableDef newTableDef(Database& db, const std::vector<NewColumn>& columns) {
   if (columns.empty()) throw Error(ErrorKind::InvalidArgument, "A table needs at least one field.");
   if (columns.size() > kMaxColumns) throw Error(ErrorKind::InvalidArgument, "A table can have at most 255 fields.");
@@ -177,6 +214,7 @@ format::TableDef newTableDef(Database& db, const std::vector<NewColumn>& columns
     }
     t.columns.push_back(c);
   }
+  addPrimaryKey(db, columns, t);
   t.nextColumnId = static_cast<uint16_t>(columns.size());
   t.columnCount = static_cast<uint16_t>(columns.size());
   t.varColumnCount = varSlot;
@@ -204,6 +242,16 @@ uint32_t createTable(Database& db, std::u16string_view name, const std::vector<N
   };
   def.ownedMap = mapRow();
   def.freeMap = mapRow();
+  // The primary key's map comes next and its root leaf on the page after the holder, as
+  // Access places them; the leaf is empty and is the index's only page.
+  for (auto& index : def.realIndexes) {
+    index.map = mapRow();
+    index.rootPage = freemap::allocatePage(db);
+    format::IndexPage root;
+    root.owner = tdefPage;
+    db.pager().modify(index.rootPage) = format::encodeIndexPage(root, L);
+    addPageToMap(db, index.map, index.rootPage);
+  }
   for (const auto& c : def.columns) {
     if (!c.longValue()) continue;
     format::LongValueMaps m;

@@ -1,6 +1,6 @@
-// Creating a user table: its definition (as Access writes one for a table without
-// indexes), its map-holder page, its catalog row in MSysObjects and its permission rows in
-// MSysACEs. Copies of existing columns keep type, size and flags; an AutoNumber becomes a
+// Creating a user table: its definition (as Access writes one, with at most a primary key
+// for an index), its map-holder page, the primary key's empty root leaf, its catalog row in
+// MSysObjects and its permission rows in MSysACEs. Copies of existing columns keep type, size and flags; an AutoNumber becomes a
 // plain Long Integer, as a make-table query makes it.
 #pragma once
 #include <cstdint>
@@ -23,6 +23,9 @@ struct NewColumn {
   uint8_t scale = 0;
   bool compressedUnicode = true;  // Text and Memo
   bool hyperlink = false;         // Memo
+  // Part of the table's primary key: one unique index named "PrimaryKey" over every column
+  // so marked, in column order. Not for Memo and OLE columns.
+  bool primaryKey = false;
 };
 
 // The column a make-table query makes from a column of the table at sourceTdef. A
