@@ -195,7 +195,8 @@ TEST(DedupeOptions, RefusalsComeBeforeAnythingIsWritten) {
   EXPECT_EQ(bytesOf(db), before);
 }
 
-// Real files made by Access: rows that repeat an existing one exactly and in other letter
+// Real files made by Access: a copy of a table (Table1's primary key on A refuses the rows
+// below, as Access does) with rows that repeat an existing one exactly and in other letter
 // case. Exact matching removes the first kind, access matching both; the dry run foresees
 // each; the runs leave the file clean and readable by mdb-reader as by us.
 TEST(DedupeOptions, MatchAccessOnCopiesOfRealFixtures) {
@@ -204,25 +205,30 @@ TEST(DedupeOptions, MatchAccessOnCopiesOfRealFixtures) {
     SCOPED_TRACE(fixture);
     testsupport::TempDir dir;
     auto db = dir.copyIn(*testsupport::fixturesDir() / fixture);
+    EXPECT_EQ(testsupport::runCommand(shellQuote(cli()) + " sql " + shellQuote(db.string()) +
+                                      " \"INSERT INTO Table1 (A, B) VALUES ('ABCDEFG', 'other')\"")
+                  .exitCode,
+              1);
     ASSERT_EQ(testsupport::runCommand(shellQuote(cli()) + " sql " + shellQuote(db.string()) +
-                                      " \"INSERT INTO Table1 (A, B) VALUES ('abcdefg', 'hijklmnop')\""
-                                      " \"INSERT INTO Table1 (A, B) VALUES ('ABCDEFG', 'HIJKLMNOP')\""
-                                      " \"INSERT INTO Table1 (A, B) VALUES ('A', 'B')\"")
+                                      " \"SELECT * INTO Copied FROM Table1\""
+                                      " \"INSERT INTO Copied (A, B) VALUES ('abcdefg', 'hijklmnop')\""
+                                      " \"INSERT INTO Copied (A, B) VALUES ('ABCDEFG', 'HIJKLMNOP')\""
+                                      " \"INSERT INTO Copied (A, B) VALUES ('A', 'B')\"")
                   .exitCode,
               0);
-    auto exactDry = run(db, "dedupe --table Table1 --key A,B --dry-run --json");
-    auto accessDry = run(db, "dedupe --table Table1 --key A,B --dry-run --json --match access");
+    auto exactDry = run(db, "dedupe --table Copied --key A,B --dry-run --json");
+    auto accessDry = run(db, "dedupe --table Copied --key A,B --dry-run --json --match access");
     EXPECT_EQ(jsonNumber(exactDry.output, "duplicates_removed"), 1) << exactDry.output;
     EXPECT_EQ(jsonNumber(accessDry.output, "duplicates_removed"), 3) << accessDry.output;
-    auto exact = run(db, "dedupe --table Table1 --key A,B --into Exact --json");
-    auto access = run(db, "dedupe --table Table1 --key A,B --into Folded --json --match access --keep last");
+    auto exact = run(db, "dedupe --table Copied --key A,B --into Exact --json");
+    auto access = run(db, "dedupe --table Copied --key A,B --into Folded --json --match access --keep last");
     EXPECT_EQ(jsonNumber(exact.output, "duplicates_removed"), 1);
     EXPECT_EQ(jsonNumber(access.output, "duplicates_removed"), 3);
     EXPECT_EQ(run(db, "check").exitCode, 0);
     if (auto reader = testsupport::mdbReaderDump(db)) {
       auto read = rowsByTable(reader->output);
-      EXPECT_EQ(read["Exact"].size(), read["Table1"].size() - 1);
-      EXPECT_EQ(read["Folded"].size(), read["Table1"].size() - 3);
+      EXPECT_EQ(read["Exact"].size(), read["Copied"].size() - 1);
+      EXPECT_EQ(read["Folded"].size(), read["Copied"].size() - 3);
       EXPECT_EQ(testsupport::compareDumps(run(db, "dump --compat").output, reader->output), "same");
     }
   }

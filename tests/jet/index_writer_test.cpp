@@ -139,8 +139,9 @@ TEST(IndexWriter, ThousandsOfEntriesSplitLeavesAndTheRoot) {
       expected = verifiedEntries(*db, root);
       std::vector<Entry> added;
       for (size_t k = 0; k < count; ++k) {
-        // Ids in a scattered order so that splits happen everywhere, pointers made up.
-        int32_t id = static_cast<int32_t>((k * 7919) % count) - 3000;
+        // Ids in a scattered order so that splits happen everywhere (beside the catalog's
+        // own, which the index being unique keeps out of the way), pointers made up.
+        int32_t id = static_cast<int32_t>((k * 7919) % count) + 0x20000000;
         jet::format::RowPointer at{static_cast<uint32_t>(0x100000 + k / 200), static_cast<uint8_t>(k % 200)};
         added.push_back(jet::format::indexEntry({jet::format::longKey(id, false)}, at));
       }
@@ -181,8 +182,8 @@ std::vector<jet::NewColumn> keyedColumns() {
 
 // A table made with a primary key and filled from new gets its index in one pass: a tree
 // of several levels (Access 97's small pages give three) that the per-entry writer then
-// keeps growing, counted as Access counts, clean in the integrity check. Two rows with one
-// key are refused and take the whole statement back.
+// keeps growing, counted as Access counts, clean in the integrity check. A key the index
+// already holds is refused, on either path, and takes its whole statement back.
 TEST(IndexWriter, ANewTablesPrimaryKeyIsWrittenInOnePassAndKeepsGrowing) {
   const std::pair<jet::format::FileVersion, size_t> cases[] = {
       {jet::format::FileVersion::Jet3, 60000}, {jet::format::FileVersion::Jet4, 3000}, {jet::format::FileVersion::Ace14, 3000}};
@@ -234,6 +235,15 @@ TEST(IndexWriter, ANewTablesPrimaryKeyIsWrittenInOnePassAndKeepsGrowing) {
     EXPECT_EQ(def->realIndexes[0].uniqueCount, rows + 500);
     auto findings = jet::check::checkDatabase(*db);
     EXPECT_TRUE(findings.empty()) << findings.size() << " findings, the first: " << (findings.empty() ? "" : findings[0].text);
+
+    // A key the index holds, added to the grown tree one entry at a time, is refused too.
+    EXPECT_THROW(db->writeStatement(false, [&] {
+      jet::RowInserter in(*db, tdef);
+      in.insert({static_cast<int32_t>(rows / 2), u"again"});
+      in.finish();
+    }), jet::Error);
+    EXPECT_EQ(db->tableDef(tdef)->rowCount, rows + 500);
+    EXPECT_EQ(verifiedEntries(*db, def->realIndexes[0].rootPage), entries);
 
     EXPECT_THROW(db->writeStatement(true, [&] {
       uint32_t twice = jet::createTable(*db, u"Twice", keyedColumns());

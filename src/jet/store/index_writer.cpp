@@ -15,6 +15,22 @@ namespace {
 using format::IndexPage;
 using Entry = std::vector<uint8_t>;
 constexpr size_t kChildPointerSize = 4;
+// A leaf entry ends with the row it points to: 3 bytes of page and 1 of row.
+constexpr size_t kRowPointerSize = 4;
+constexpr uint8_t kUniqueIndex = 0x01;
+constexpr uint8_t kNullAscending = 0x00, kNullDescending = 0xFF;
+
+const char* const kDuplicateKey =
+    "The changes were not successful because they would create duplicate values in the index, primary key, or "
+    "relationship.";
+
+// Whether two entries of a unique index clash: the same key, unless that key starts with a
+// Null (a unique index takes any number of rows whose first field is Null).
+bool clash(const Entry& a, const Entry& b) {
+  if (a.size() != b.size() || a.size() <= kRowPointerSize) return false;
+  if (a[0] == kNullAscending || a[0] == kNullDescending) return false;
+  return std::equal(a.begin(), a.end() - kRowPointerSize, b.begin());
+}
 
 // A node's entry for a child: the largest leaf entry below the child, then the child's page
 // (big-endian).
@@ -32,6 +48,7 @@ class Tree {
     auto def = db.tableDef(tdefPage);
     if (realIndex >= def->realIndexes.size()) throw Error(ErrorKind::InvalidArgument, "no such real index");
     root_ = def->realIndexes[realIndex].rootPage;
+    unique_ = (def->realIndexes[realIndex].flags & kUniqueIndex) != 0;
     map_ = def->realIndexes[realIndex].map;
     owner_ = tdefPage;
   }
@@ -41,6 +58,7 @@ class Tree {
     IndexPage& leaf = path.back().page;
     auto at = std::lower_bound(leaf.entries.begin(), leaf.entries.end(), e);
     if (at != leaf.entries.end() && *at == e) throw Error(ErrorKind::InvalidArgument, "the index already holds this entry");
+    if (unique_) refuseClash(leaf, at, e);
     bool appendsLargest = at == leaf.entries.end() && leaf.next == 0;
     leaf.entries.insert(at, e);
     settle(path, appendsLargest);
@@ -56,6 +74,23 @@ class Tree {
   }
 
  private:
+  // Entries with one key sit side by side, so a clash is with the entry just before the
+  // new one or just after it, on this leaf or at the near end of a neighbour.
+  void refuseClash(const IndexPage& leaf, std::vector<Entry>::const_iterator at, const Entry& e) {
+    if (at != leaf.entries.begin()) {
+      if (clash(*(at - 1), e)) throw Error(ErrorKind::InvalidArgument, kDuplicateKey);
+    } else if (leaf.prev != 0) {
+      IndexPage before = load(leaf.prev);
+      if (!before.entries.empty() && clash(before.entries.back(), e)) throw Error(ErrorKind::InvalidArgument, kDuplicateKey);
+    }
+    if (at != leaf.entries.end()) {
+      if (clash(*at, e)) throw Error(ErrorKind::InvalidArgument, kDuplicateKey);
+    } else if (leaf.next != 0) {
+      IndexPage after = load(leaf.next);
+      if (!after.entries.empty() && clash(after.entries.front(), e)) throw Error(ErrorKind::InvalidArgument, kDuplicateKey);
+    }
+  }
+
   struct Step {
     uint32_t number;
     IndexPage page;
@@ -244,6 +279,7 @@ class Tree {
   Database& db_;
   uint32_t root_ = 0;
   uint32_t owner_ = 0;
+  bool unique_ = false;
   format::RowPointer map_;
 };
 
@@ -364,10 +400,6 @@ class Builder {
   std::vector<uint32_t> added_;
 };
 
-// An entry ends with the row it points to: 3 bytes of page and 1 of row.
-constexpr size_t kRowPointerSize = 4;
-constexpr uint8_t kUniqueIndex = 0x01;
-
 }  // namespace
 
 bool indexIsEmpty(Database& db, uint32_t tdefPage, size_t realIndex) {
@@ -387,11 +419,7 @@ void fillEmptyIndex(Database& db, uint32_t tdefPage, size_t realIndex, std::vect
     const auto& a = entries[i - 1];
     const auto& b = entries[i];
     if (a == b) throw Error(ErrorKind::InvalidArgument, "the index already holds this entry");
-    bool sameKey = a.size() == b.size() && std::equal(a.begin(), a.end() - kRowPointerSize, b.begin());
-    if ((index.flags & kUniqueIndex) && sameKey)
-      throw Error(ErrorKind::InvalidArgument,
-                  "The changes were not successful because they would create duplicate values in the index, primary key, "
-                  "or relationship.");
+    if ((index.flags & kUniqueIndex) && clash(a, b)) throw Error(ErrorKind::InvalidArgument, kDuplicateKey);
   }
   Builder(db, tdefPage, index).build(entries);
   const auto& L = db.layout();

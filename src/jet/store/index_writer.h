@@ -15,7 +15,8 @@ namespace jet {
 
 class Database;
 
-// InvalidArgument when the index already holds the entry.
+// InvalidArgument when the index already holds the entry or, for a unique index, another
+// entry with its key (unless the key starts with a Null), with the message Access gives.
 void insertIndexEntry(Database& db, uint32_t tdefPage, size_t realIndex, const std::vector<uint8_t>& entry);
 // InvalidArgument when the index does not hold the entry. A leaf that becomes empty leaves
 // the tree (unless it is the root) and goes back to the free map.
@@ -27,8 +28,8 @@ bool indexIsEmpty(Database& db, uint32_t tdefPage, size_t realIndex);
 // Writes every entry of an index that holds none yet, in one pass: leaves filled in order
 // as appending the entries one by one would fill them, then the levels of nodes above,
 // the top one on the root page. Much faster than one insert per entry for a table filled
-// from empty. InvalidArgument when the index is not empty, when an entry is given twice, or,
-// for a unique index, when two entries have the same key (the message Access gives).
+// from empty. InvalidArgument when the index is not empty, when an entry is given twice, or
+// when two entries clash in a unique index (as insertIndexEntry).
 void fillEmptyIndex(Database& db, uint32_t tdefPage, size_t realIndex, std::vector<std::vector<uint8_t>> entries);
 
 // Adds one to the definition's unique-entry count of a real index, as Access does for each
