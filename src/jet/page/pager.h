@@ -129,11 +129,12 @@ class Pager {
   size_t evictAt_ = 0;
 
   boost::unordered_flat_map<uint32_t, std::shared_ptr<PageData>> dirty_;  // changed since checkpoint
-  // 80 MiB of 4 KB pages: pages added since the checkpoint are written ahead of it when the
+  // 40 MiB of 4 KB pages: pages added since the checkpoint are written ahead of it when the
   // budget fills, so it bounds what a copy holds in memory; what stays dirty past it (pages
-  // of the file itself) makes a checkpoint. A million-row run's peak memory, on a heap of
-  // huge pages, stays under 250 MB with it.
-  size_t dirtyBudget_ = 20480;
+  // of the file itself) makes a checkpoint. Measured on a million-row run: 80 MiB was no
+  // faster and peaked 40 MiB higher (every page of the budget is memory the kernel must
+  // give and clear); 24 MiB no faster either.
+  size_t dirtyBudget_ = 10240;
 
   // Statement undo: the content each page had at beginStatement (null: was not dirty).
   bool inStatement_ = false;
