@@ -21,14 +21,20 @@ size_t SeenKeys::Hash::operator()(std::string_view s) const {
 SeenKeys::SeenKeys() : set_(0, Hash{this}, Equal{this}) {}
 
 std::string_view SeenKeys::encode(std::u16string_view key) const {
-  if (key == probeKey_ && !probe_.empty()) return probe_;
-  bool narrow = true;
-  for (char16_t c : key) narrow = narrow && c < 0x100;
-  probe_.clear();
-  probe_.push_back(narrow ? '\1' : '\2');
-  for (char16_t c : key) {
-    probe_.push_back(static_cast<char>(c & 0xFF));
-    if (!narrow) probe_.push_back(static_cast<char>(c >> 8));
+  if (!probe_.empty() && key == probeKey_) return probe_;
+  bool narrow = std::all_of(key.begin(), key.end(), [](char16_t c) { return c < 0x100; });
+  // Sized once and written through a pointer: a push_back per byte was a visible part of a
+  // million-row walk.
+  probe_.resize(1 + key.size() * (narrow ? 1 : 2));
+  char* out = probe_.data();
+  *out++ = narrow ? '\1' : '\2';
+  if (narrow) {
+    for (char16_t c : key) *out++ = static_cast<char>(c);
+  } else {
+    for (char16_t c : key) {
+      *out++ = static_cast<char>(c & 0xFF);
+      *out++ = static_cast<char>(c >> 8);
+    }
   }
   probeKey_.assign(key);
   probeHash_ = std::hash<std::string_view>{}(std::string_view(probe_));
