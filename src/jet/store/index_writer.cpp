@@ -21,8 +21,9 @@ constexpr uint8_t kUniqueIndex = 0x01;
 constexpr uint8_t kNullAscending = 0x00, kNullDescending = 0xFF;
 
 const char* const kDuplicateKey =
-    "The changes were not successful because they would create duplicate values in the index, primary key, or "
-    "relationship.";
+    "The changes you requested to the table were not successful because they would create duplicate values in the "
+    "index, primary key, or relationship. Change the data in the field or fields that contain duplicate data, remove "
+    "the index, or redefine the index to permit duplicate entries and try again.";
 
 // Whether two entries of a unique index clash: the same key, unless that key starts with a
 // Null (a unique index takes any number of rows whose first field is Null).
