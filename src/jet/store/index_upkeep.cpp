@@ -25,23 +25,9 @@ std::vector<uint8_t> indexEntryOf(Database& db, const format::TableDef& def, siz
   }
 }
 
-namespace {
-
-// The unique-entry count before the column descriptors: +1 for every entry added, never
-// lowered (Access recounts only when it compacts).
-void countEntry(Database& db, uint32_t tdefPage, size_t realIndex) {
-  const auto& L = db.layout();
-  size_t at = L.tdefBodyStart + realIndex * L.realIndexCountSize + 4;
-  auto& page = db.pager().modify(tdefPage);
-  if (at + 4 > page.size()) return;  // on a continuation page: leave it, it is only a statistic
-  format::put32(page, at, format::le32(page, at) + 1);
-}
-
-}  // namespace
-
 void addIndexEntry(Database& db, uint32_t tdefPage, size_t realIndex, const std::vector<uint8_t>& entry) {
   insertIndexEntry(db, tdefPage, realIndex, entry);
-  countEntry(db, tdefPage, realIndex);
+  countIndexEntries(db, tdefPage, realIndex, 1);
 }
 
 void removeIndexEntries(Database& db, uint32_t tdefPage, const format::TableDef& def, const std::vector<Value>& values,

@@ -423,13 +423,16 @@ void fillEmptyIndex(Database& db, uint32_t tdefPage, size_t realIndex, std::vect
     if ((index.flags & kUniqueIndex) && clash(a, b)) throw Error(ErrorKind::InvalidArgument, kDuplicateKey);
   }
   Builder(db, tdefPage, index).build(entries);
+  countIndexEntries(db, tdefPage, realIndex, static_cast<uint32_t>(entries.size()));
+  db.invalidate(tdefPage);
+}
+
+void countIndexEntries(Database& db, uint32_t tdefPage, size_t realIndex, uint32_t added) {
   const auto& L = db.layout();
   size_t at = L.tdefBodyStart + realIndex * L.realIndexCountSize + 4;
   auto& page = db.pager().modify(tdefPage);
-  // Access counts every entry added (see bumpIndexUniqueCount); a count record on a
-  // continuation page is left, it is only a statistic.
-  if (at + 4 <= page.size()) format::put32(page, at, format::le32(page, at) + static_cast<uint32_t>(entries.size()));
-  db.invalidate(tdefPage);
+  if (at + 4 > page.size()) return;  // on a continuation page: leave it, it is only a statistic
+  format::put32(page, at, format::le32(page, at) + added);
 }
 
 void insertIndexEntry(Database& db, uint32_t tdefPage, size_t realIndex, const std::vector<uint8_t>& entry) {

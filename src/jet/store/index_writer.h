@@ -32,6 +32,11 @@ bool indexIsEmpty(Database& db, uint32_t tdefPage, size_t realIndex);
 // when two entries clash in a unique index (as insertIndexEntry).
 void fillEmptyIndex(Database& db, uint32_t tdefPage, size_t realIndex, std::vector<std::vector<uint8_t>> entries);
 
+// Adds `added` to the definition's unique-entry count of a real index, as Access does for
+// every entry added (it never counts down; it recounts only when it compacts). A count
+// record on a continuation page is left as it is: it is only a statistic.
+void countIndexEntries(Database& db, uint32_t tdefPage, size_t realIndex, uint32_t added);
+
 // Adds one to the definition's unique-entry count of a real index, as Access does for each
 // insert (it never counts down). The count lies on the first TDEF page; Unsupported if not.
 void bumpIndexUniqueCount(Database& db, uint32_t tdefPage, size_t realIndex);
