@@ -40,6 +40,36 @@ void checkNameHeld(Database& db, std::u16string_view name, const char* what) {
   }
 }
 
+// The index definitions Access writes for a primary key: one real index (unique, required)
+// and one logical index named "PrimaryKey" over it. Its map and root are placed by
+// createTable.
+void addPrimaryKey(Database& db, const std::vector<NewColumn>& columns, format::TableDef& t) {
+  format::RealIndexDef real;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (!columns[i].primaryKey) continue;
+    auto type = columns[i].type;
+    if (type == ColumnType::Memo || type == ColumnType::Ole)
+      throw Error(ErrorKind::InvalidArgument,
+                  "The field '" + format::toUtf8(columns[i].name) + "' is a Memo or OLE field and cannot be part of the primary key.");
+    real.columns.push_back({static_cast<uint16_t>(i), true});
+  }
+  if (real.columns.empty()) return;
+  if (real.columns.size() > kMaxIndexColumns)
+    throw Error(ErrorKind::InvalidArgument, "A primary key can have at most 10 fields.");
+  real.flags = db.layout().primaryKeyIndexFlags;
+  t.realIndexes.push_back(real);
+
+  format::LogicalIndexDef logical;
+  logical.name = u"PrimaryKey";
+  logical.number = 0;
+  logical.realIndex = 0;
+  // Access writes 4 into both cascade bytes of every index that is not a relationship's.
+  logical.cascadeUpdate = 4;
+  logical.cascadeDelete = 4;
+  logical.kind = kPrimaryKeyIndex;
+  t.logicalIndexes.push_back(logical);
+}
+
 }  // namespace
 
 uint16_t fixedSizeOf(ColumnType t) {
@@ -118,40 +148,6 @@ void checkObjectName(std::u16string_view name, const char* what) {
                                                   "' holds a character Access does not allow in names (. ! ` [ ] or a control character).");
   }
 }
-
-namespace {
-
-// The index definitions Access writes for a primary key: one real index (unique, required)
-// and one logical index named "PrimaryKey" over it. Its map and root are placed by
-// createTable.
-void addPrimaryKey(Database& db, const std::vector<NewColumn>& columns, format::TableDef& t) {
-  format::RealIndexDef real;
-  for (size_t i = 0; i < columns.size(); ++i) {
-    if (!columns[i].primaryKey) continue;
-    auto type = columns[i].type;
-    if (type == ColumnType::Memo || type == ColumnType::Ole)
-      throw Error(ErrorKind::InvalidArgument,
-                  "The field '" + format::toUtf8(columns[i].name) + "' is a Memo or OLE field and cannot be part of the primary key.");
-    real.columns.push_back({static_cast<uint16_t>(i), true});
-  }
-  if (real.columns.empty()) return;
-  if (real.columns.size() > kMaxIndexColumns)
-    throw Error(ErrorKind::InvalidArgument, "A primary key can have at most 10 fields.");
-  real.flags = db.layout().primaryKeyIndexFlags;
-  t.realIndexes.push_back(real);
-
-  format::LogicalIndexDef logical;
-  logical.name = u"PrimaryKey";
-  logical.number = 0;
-  logical.realIndex = 0;
-  // Access writes 4 into both cascade bytes of every index that is not a relationship's.
-  logical.cascadeUpdate = 4;
-  logical.cascadeDelete = 4;
-  logical.kind = kPrimaryKeyIndex;
-  t.logicalIndexes.push_back(logical);
-}
-
-}  // namespace
 
 format::TableDef newTableDef(Database& db, const std::vector<NewColumn>& columns) {
   if (columns.empty()) throw Error(ErrorKind::InvalidArgument, "A table needs at least one field.");
