@@ -178,8 +178,14 @@ TEST_P(DedupeRun, KeepsTheFirstRowOfEveryKeyAndLeavesAFileBothReadersRead) {
     if (v[2] == "\"\"") ++emptyCity;
     if (seen.emplace(v[1], v[2] == "null" ? "\"\"" : v[2]).second) expected.push_back(row);
   }
-  // The generated table holds what the run must cope with.
+  // The generated table holds what the run must cope with, its primary key included, which
+  // mdbtools reads from the index definitions as it reads Access's own.
   ASSERT_GT(people.size() - expected.size(), rowCount / 5);
+  auto schema = testsupport::runCommand("mdb-schema --indexes " + testsupport::shellQuote(file.string()) + " postgres");
+  if (schema.exitCode == 0) {
+    EXPECT_NE(schema.output.find("ADD CONSTRAINT \"people_pkey\" PRIMARY KEY (\"id\")"), std::string::npos)
+        << schema.output;
+  }
   ASSERT_GT(nullCity, 0u);
   ASSERT_GT(emptyCity, 0u);
 
