@@ -1,6 +1,7 @@
 // Pager writes survive: readers holding old pages, statement rollback of changes and
 // appends, RC4-encoded files (pages reach the disk encoded), a read-only file, misuse of
-// statements, and the dirty-page budget.
+// statements, the dirty-page budget, and reads ahead of a scan (encoded pages, pages changed
+// or written ahead since).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -186,4 +187,49 @@ TEST(PagerWrite, BudgetCountsDirtyPagesUntilCheckpoint) {
   pager.checkpoint();
   EXPECT_FALSE(pager.overBudget());
   EXPECT_EQ(pager.dirtyPages(), 0u);
+}
+
+TEST(PagerWrite, ScansReadAheadTheSamePagesAsSingleReads) {
+  REQUIRE_FIXTURES();
+  struct Case {
+    const char* name;
+    const char16_t* password;
+  };
+  for (Case c : {Case{"V2007/empty.accdb", u""}, Case{"password/jet3-rc4-encoded.mdb", u""},
+                 Case{"password/jet4-rc4-encoded.mdb", u""}, Case{"password/office-agile.accdb", u"password"}}) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    auto path = dir.copyIn(testsupport::fixture(c.name));
+    auto scan = jet::Database::open(path, {.password = c.password, .writable = true});
+    auto single = jet::Database::open(path, {.password = c.password, .writable = false});
+    auto& pager = scan->pager();
+    uint32_t count = pager.pageCount();
+    ASSERT_GT(count, 8u);
+    // Backwards, every read is a stream of its own: one page each.
+    std::vector<std::vector<uint8_t>> stored(count);
+    for (uint32_t n = count; n-- > 0;) stored[n] = *single->pager().read(n);
+    pager.modify(count / 2)[100] ^= 0xFF;  // changed in memory in the middle of a run
+    for (uint32_t n = 0; n < count; ++n) {
+      auto expected = stored[n];
+      if (n == count / 2) expected[100] ^= 0xFF;
+      ASSERT_EQ(*pager.read(n), expected) << "page " << n;
+    }
+    pager.discard();
+    EXPECT_EQ(*pager.read(count / 2), stored[count / 2]);
+
+    // Pages added and written ahead of the checkpoint are read from the file, one changed
+    // again since from memory, one added since not from the file at all.
+    pager.setDirtyBudget(4);
+    pager.beginStatement();
+    for (uint32_t k = 0; k < 40; ++k) pager.modify(pager.appendPage())[200] = static_cast<uint8_t>(k + 1);
+    pager.commitStatement();
+    pager.writeAhead();
+    ASSERT_EQ(pager.dirtyPages(), 0u);
+    pager.modify(count + 20)[200] = 99;
+    pager.modify(pager.appendPage())[200] = 77;
+    for (uint32_t k = 0; k < 41; ++k) {
+      uint8_t want = k == 20 ? 99 : k == 40 ? 77 : static_cast<uint8_t>(k + 1);
+      ASSERT_EQ((*pager.read(count + k))[200], want) << "added page " << k;
+    }
+  }
 }

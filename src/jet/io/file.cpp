@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "jet/error.h"
 #include "jet/io/fault.h"
@@ -98,6 +101,32 @@ size_t File::readAt(uint64_t offset, std::span<uint8_t> data) const {
   }
   if (done < data.size()) std::memset(data.data() + done, 0, data.size() - done);
   return done;
+}
+
+void File::readAt(uint64_t offset, std::span<const std::span<uint8_t>> buffers) const {
+  std::vector<iovec> parts;
+  parts.reserve(buffers.size());
+  for (auto b : buffers) parts.push_back({b.data(), b.size()});
+  size_t first = 0;  // the first part not yet read whole
+  while (first < parts.size()) {
+    int count = static_cast<int>(std::min<size_t>(parts.size() - first, 1024));  // Linux takes 1024 at most
+    ssize_t n = ::preadv(fd_, parts.data() + first, count, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failIo(path_, "read", errno);
+    }
+    if (n == 0) break;
+    offset += static_cast<uint64_t>(n);
+    // A short read (a signal, the end of the file): go on after the bytes that came.
+    for (auto done = static_cast<size_t>(n); first < parts.size() && done > 0;) {
+      size_t take = std::min(done, parts[first].iov_len);
+      parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + take;
+      parts[first].iov_len -= take;
+      done -= take;
+      if (parts[first].iov_len == 0) ++first;
+    }
+  }
+  for (; first < parts.size(); ++first) std::memset(parts[first].iov_base, 0, parts[first].iov_len);
 }
 
 void File::writeAt(uint64_t offset, std::span<const uint8_t> data) {

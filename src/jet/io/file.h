@@ -30,6 +30,9 @@ class File {
   // Reads exactly data.size() bytes at offset; bytes past the end of the file read as zero
   // and the count of bytes actually read is returned.
   size_t readAt(uint64_t offset, std::span<uint8_t> data) const;
+  // As readAt, into several buffers that follow each other in the file, in one system call
+  // where the system allows (a run of pages, each in a buffer of its own).
+  void readAt(uint64_t offset, std::span<const std::span<uint8_t>> buffers) const;
   void writeAt(uint64_t offset, std::span<const uint8_t> data);
   void truncate(uint64_t size);
   void sync();

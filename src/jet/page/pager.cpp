@@ -46,14 +46,37 @@ PageRef Pager::readDurable(uint32_t n) {
   return readStored(n);
 }
 
+bool Pager::storedAsIs(uint32_t n) const {
+  return (n < diskPageCount_ || writtenAhead_.contains(n)) && !dirty_.contains(n) && !cache_.contains(n);
+}
+
 PageRef Pager::readStored(uint32_t n) {
   if (auto it = cache_.find(n); it != cache_.end()) return it->second;
-  auto data = freshBuffer();
-  file_.readAt(static_cast<uint64_t>(n) * pageSize_, *data);  // zero past the end of the file
-  decodePage(codec_, n, *data);
-  PageRef ref = data;
-  remember(n, ref);
-  return ref;
+  auto stream = std::find_if(streams_.begin(), streams_.end(), [n](const ReadStream& s) { return s.run > 0 && n >= s.next && n - s.next < kReadAhead; });
+  uint32_t want = 1;
+  if (stream != streams_.end()) {
+    want = std::min<uint32_t>(stream->run * 2, kReadAhead);
+  } else {
+    stream = streams_.begin() + static_cast<std::ptrdiff_t>(nextStream_);
+    nextStream_ = (nextStream_ + 1) % streams_.size();
+  }
+  uint32_t run = 1;
+  while (run < want && storedAsIs(n + run)) ++run;
+
+  std::array<std::shared_ptr<PageData>, kReadAhead> buffers;
+  std::array<std::span<uint8_t>, kReadAhead> spans;
+  for (uint32_t k = 0; k < run; ++k) {
+    buffers[k] = freshBuffer();
+    spans[k] = *buffers[k];
+  }
+  // Zero past the end of the file.
+  file_.readAt(static_cast<uint64_t>(n) * pageSize_, std::span<const std::span<uint8_t>>(spans.data(), run));
+  for (uint32_t k = 0; k < run; ++k) {
+    decodePage(codec_, n + k, *buffers[k]);
+    remember(n + k, buffers[k]);
+  }
+  *stream = {n + run, run};
+  return buffers[0];
 }
 
 void Pager::remember(uint32_t n, PageRef data) {

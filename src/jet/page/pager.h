@@ -9,6 +9,7 @@
 // A crash at any moment leaves the file as before or as after the checkpoint once
 // Journal::recoverIfNeeded has run. The pager does not lock the file (io/lock_file.h).
 #pragma once
+#include <array>
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 #include <cstdint>
@@ -111,6 +112,8 @@ class Pager {
   void keepSpare(PageRef page);             // a buffer no one else holds, kept for reuse
   void writeCheckpoint();
   PageRef readStored(uint32_t n);  // from the cache or the file
+  // Whether page n's current content is what the file holds (read-ahead may fetch it).
+  bool storedAsIs(uint32_t n) const;
   // Writes the given dirty pages (sorted) in runs of consecutive pages, encoded.
   void writePages(const std::vector<uint32_t>& pages);
   // The file's length as the pager's pages say: a written-ahead or rolled-back end goes.
@@ -127,6 +130,18 @@ class Pager {
   boost::unordered_flat_map<uint32_t, PageRef> cache_;  // on-disk content only
   std::vector<uint32_t> order_;  // insertion order, for eviction
   size_t evictAt_ = 0;
+  // Read-ahead: a scan reads pages in file order, one at a time, and a system call per page
+  // costs more than the copy of its bytes. A read a little past the last run read for one of
+  // a few recent streams (a scan skips pages of other tables) reads a run twice as long as
+  // that one (up to kReadAhead pages, stopping at a page changed or cached) into the cache in
+  // one call; any other read starts a new stream with one page.
+  static constexpr uint32_t kReadAhead = 32;
+  struct ReadStream {
+    uint32_t next = 0;  // the page after the last run read
+    uint32_t run = 0;   // that run's length; 0: unused
+  };
+  std::array<ReadStream, 4> streams_{};
+  size_t nextStream_ = 0;  // the stream a new one replaces
 
   boost::unordered_flat_map<uint32_t, std::shared_ptr<PageData>> dirty_;  // changed since checkpoint
   // 40 MiB of 4 KB pages: pages added since the checkpoint are written ahead of it when the
