@@ -33,6 +33,7 @@
 #include "ado/recordset.h"
 #include "ado/type_codes.h"
 #include "engine/row_key.h"
+#include "engine/run_room.h"
 #include "engine/seen_keys.h"
 #include "jet/format/text.h"
 #include "jet/store/database.h"
@@ -110,6 +111,8 @@ void replay(const fs::path& file, const Target& target) {
   ph.dirtyPages = [&c] { return c.database() ? c.database()->pager().dirtyPages() : 0; };
   ph.mark("open");
 
+  engine::RoomForNewTable room;  // as the run sets room aside for the new table
+  room.setAside(&c, target.table);
   c.execute("SELECT * INTO [" + kScratch + "] From [" + target.table + "]");
   ph.mark("SELECT * INTO scratch");
 
@@ -194,6 +197,7 @@ void replay(const fs::path& file, const Target& target) {
     list += (list.empty() ? "[" : ", [") + n + "]";
   }
   const std::string result = target.table + "2";
+  room.release();
   long written = c.execute("SELECT " + list + " INTO [" + result + "] FROM [" + kScratch + "]");
   ph.mark("SELECT ... INTO result");
   c.database()->holdCheckpoints(false);

@@ -227,6 +227,8 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
   // it: otherwise the copy below fails and the run works on the old rows.
   if (trap.test(116, [&] { return db::IsTableListed(scratch, in.listedTables()) || databaseHolds(require(cn), scratch); }))
     trap.step(118, [&] { execute("DROP TABLE [" + scratch + "]"); });
+  RoomForNewTable room;
+  room.setAside(cn.get(), in.chosenTable);
   trap.step(120, [&] { execute("SELECT * INTO [" + scratch + "] From [" + in.chosenTable + "]"); });
 
   // The field scan: the last Long Integer field is the identifier.
@@ -328,6 +330,7 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
   trap.step(194, [&] { seen.release(); });
   trap.step(196, [&] { view.setCaption(shell::kAppTitle); });
 
+  room.release();
   trap.step(198, [&] { execute("SELECT " + in.allFieldList + " INTO [" + in.newName() + "] FROM [" + scratch + "]"); });
   held.release();
   trap.step(200, [&] { execute("DROP TABLE [" + scratch + "]"); });

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "ado/connection.h"
 #include "engine/duplicate_removal.h"
 #include "jet/error.h"
 #include "jet/format/text.h"
@@ -82,6 +83,28 @@ std::optional<std::string> roomRefusal(const RoomEstimate& e, const std::string&
                      " an Access database can hold. Nothing was changed. Compact the database, or move the table into a "
                      "database of its own (the run needs room for two to three times the table's size).";
   return shell::shortReport({text, jet::errorNumber(jet::ErrorKind::DiskFull)});
+}
+
+void RoomForNewTable::setAside(ado::Connection* cn, const std::string& table) {
+  release();
+  if (!cn || !cn->isOpen()) return;
+  try {
+    auto db = cn->database();
+    const jet::CatalogEntry* entry = db->catalog().findTable(jet::format::fromUtf8(table));
+    if (!entry) return;
+    jet::TableRoom room = jet::measureTable(*db, entry->tdefPage());
+    constexpr uint64_t kPagesOfItsOwn = 8;  // definition, usage maps
+    uint64_t pages = room.dataPages + room.longValuePages + kPagesOfItsOwn;
+    if (pages > jet::kLargestFile / db->pager().pageSize()) return;
+    db->setAside(static_cast<uint32_t>(pages));
+    db_ = db;
+  } catch (const std::exception&) {
+  }
+}
+
+void RoomForNewTable::release() {
+  if (db_) db_->endSetAside();
+  db_.reset();
 }
 
 }  // namespace engine

@@ -1,8 +1,10 @@
 // The global free map survives allocation and release on real files: a reused page's bit
 // is cleared, the file grows only when no page can be reused, a map too short for the file
-// grows (moving page 1's other row intact), and a rolled-back statement restores the map.
+// grows (moving page 1's other row intact), a rolled-back statement restores the map, and
+// room set aside at the end is taken only once released and cut when left unused.
 #include <gtest/gtest.h>
 
+#include "jet/check/integrity.h"
 #include "jet/error.h"
 #include "jet/format/data_page.h"
 #include "jet/store/database.h"
@@ -124,4 +126,68 @@ TEST(FreeMap, HeaderAndMapPageCannotBeFreed) {
   EXPECT_THROW(freemap::freePage(*db, 0), Error);
   EXPECT_THROW(freemap::freePage(*db, 1), Error);
   EXPECT_THROW(freemap::freePage(*db, db->pager().pageCount()), Error);
+}
+
+TEST(FreeMap, RoomSetAsideIsTakenOnlyOnceReleasedAndCutWhenUnused) {
+  REQUIRE_FIXTURES();
+  // More pages than one bitmap page of a large file's map covers (16,352 on Access 97, 32,736
+  // with 4 KB pages): the map gets the bitmap pages of every range first.
+  constexpr uint32_t kRoom = 40000;
+  for (const char* name : {"V1997/test.mdb", "V2003/empty.mdb", "V2010/empty.accdb"}) {
+    SCOPED_TRACE(name);
+    testsupport::TempDir dir;
+    auto path = dir.copyIn(testsupport::fixture(name));
+    auto db = open(path, true);
+    auto& pager = db->pager();
+    std::vector<uint32_t> freeBefore = reusable(*db);
+    uint32_t countBefore = pager.pageCount();
+
+    db->setAside(kRoom);
+    uint32_t first = db->setAsideEnd() - kRoom;
+    ASSERT_GE(first, countBefore);
+    EXPECT_GE(pager.pageCount(), first + kRoom);
+    for (uint32_t p : {first, first + kRoom / 2, first + kRoom - 1}) {
+      EXPECT_TRUE(freemap::isFree(*db, p)) << p;
+      auto page = pager.read(p);
+      EXPECT_TRUE(std::all_of(page->begin(), page->end(), [](uint8_t b) { return b == 0; })) << p;
+    }
+    // While set aside, allocation takes the free pages below and then appends past the room.
+    std::vector<uint32_t> during;
+    db->writeStatement(false, [&] {
+      for (uint32_t k = 0; k <= freeBefore.size(); ++k) during.push_back(freemap::allocatePage(*db));
+    });
+    EXPECT_GE(during.back(), first + kRoom);
+    EXPECT_EQ(std::vector<uint32_t>(during.begin(), during.end() - 1), freeBefore);
+
+    db->endSetAside();
+    uint32_t after = 0;
+    db->writeStatement(false, [&] { after = freemap::allocatePage(*db); });
+    EXPECT_EQ(after, first);
+    during.push_back(after);
+    db->writeStatement(false, [&] {
+      for (uint32_t p : during) freemap::freePage(*db, p);
+    });
+    db->checkpoint();
+    EXPECT_LE(pager.pageCount(), first) << "the unused room and the page past it were not cut";
+    db.reset();
+
+    auto reopened = open(path, false);
+    EXPECT_LE(reopened->pager().pageCount(), first);
+    auto findings = check::checkDatabase(*reopened);
+    for (const auto& f : findings) ADD_FAILURE() << check::kindName(f.kind) << ": " << f.text;
+    reopened.reset();
+
+    // Twice in a row: the second room lies past the first, in ranges a reference map (the
+    // first made the inline map one) has no bitmap page for yet.
+    db = open(path, true);
+    db->setAside(kRoom);
+    db->setAside(kRoom);
+    uint32_t second = db->setAsideEnd() - kRoom;
+    EXPECT_GE(second, first + kRoom);
+    for (uint32_t p = second; p < second + kRoom; p += 997) EXPECT_TRUE(freemap::isFree(*db, p)) << p;
+    db->endSetAside();
+    db->checkpoint();
+    EXPECT_LE(db->pager().pageCount(), first + 4);  // a few bitmap pages may stay
+    for (const auto& f : check::checkDatabase(*db)) ADD_FAILURE() << check::kindName(f.kind) << ": " << f.text;
+  }
 }

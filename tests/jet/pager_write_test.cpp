@@ -1,11 +1,13 @@
 // Pager writes survive: readers holding old pages, statement rollback of changes and
 // appends, RC4-encoded files (pages reach the disk encoded), a read-only file, misuse of
-// statements, the dirty-page budget, and reads ahead of a scan (encoded pages, pages changed
-// or written ahead since).
+// statements, the dirty-page budget, reads ahead of a scan (encoded pages, pages changed
+// or written ahead since), and zero pages added without buffers (written ahead inside a
+// statement, zero again after its rollback, zeros on disk at the checkpoint).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "jet/error.h"
@@ -232,4 +234,46 @@ TEST(PagerWrite, ScansReadAheadTheSamePagesAsSingleReads) {
       ASSERT_EQ((*pager.read(count + k))[200], want) << "added page " << k;
     }
   }
+}
+
+TEST(PagerWrite, ZeroPagesChangedByARolledBackStatementAreZeroAgainInMemoryAndOnDisk) {
+  REQUIRE_FIXTURES();
+  testsupport::TempDir dir;
+  auto path = dir.copyIn(testsupport::fixture("V2007/empty.accdb"));
+  auto db = open(path, true);
+  auto& pager = db->pager();
+  const uint32_t count = pager.pageCount();
+  const uint32_t first = pager.appendZeroPages(40);
+  EXPECT_EQ(first, count);
+  EXPECT_EQ(pager.dirtyPages(), 0u);
+  auto zeroAt = [&](uint32_t n) {
+    auto page = pager.read(n);
+    return std::all_of(page->begin(), page->end(), [](uint8_t b) { return b == 0; });
+  };
+  for (uint32_t k = 0; k < 40; ++k) ASSERT_TRUE(zeroAt(first + k)) << k;
+
+  // Changed inside a statement, they need no undo image: the budget sends them to the file.
+  pager.setDirtyBudget(4);
+  pager.beginStatement();
+  for (uint32_t k = 0; k < 40; ++k) pager.modify(first + k)[300] = static_cast<uint8_t>(k + 1);
+  pager.writeAhead();
+  EXPECT_EQ(pager.dirtyPages(), 0u);
+  EXPECT_EQ((*pager.read(first + 7))[300], 8);
+  pager.modify(first + 7)[301] = 5;  // changed again after it went to the file
+  pager.rollbackStatement();
+  EXPECT_EQ(pager.pageCount(), count + 40);
+  for (uint32_t k = 0; k < 40; ++k) ASSERT_TRUE(zeroAt(first + k)) << k;
+
+  pager.beginStatement();
+  pager.modify(first + 5)[300] = 9;
+  pager.commitStatement();
+  pager.checkpoint();
+  auto bytes = slurp(path);
+  ASSERT_EQ(bytes.size(), static_cast<size_t>(count + 40) * 4096);
+  for (uint32_t k = 0; k < 40; ++k) {
+    auto at = bytes.begin() + static_cast<std::ptrdiff_t>(first + k) * 4096;
+    size_t nonzero = static_cast<size_t>(std::count_if(at, at + 4096, [](uint8_t b) { return b != 0; }));
+    EXPECT_EQ(nonzero, k == 5 ? 1u : 0u) << "page " << first + k << " on disk";
+  }
+  EXPECT_EQ(bytes[static_cast<size_t>(first + 5) * 4096 + 300], 9);
 }

@@ -37,6 +37,7 @@ Pager::~Pager() {
 PageRef Pager::read(uint32_t n) {
   if (n >= pageCount_) damaged("a reference points to page " + std::to_string(n) + ", past the end of the file");
   if (auto it = dirty_.find(n); it != dirty_.end()) return it->second;
+  if (zeroPages_.contains(n)) return zeroPage_;
   if (n < diskPageCount_ || writtenAhead_.contains(n)) return readStored(n);
   damaged("page " + std::to_string(n) + " was added and lost before it was written");
 }
@@ -47,7 +48,8 @@ PageRef Pager::readDurable(uint32_t n) {
 }
 
 bool Pager::storedAsIs(uint32_t n) const {
-  return (n < diskPageCount_ || writtenAhead_.contains(n)) && !dirty_.contains(n) && !cache_.contains(n);
+  return (n < diskPageCount_ || writtenAhead_.contains(n)) && !dirty_.contains(n) && !cache_.contains(n) &&
+         !zeroPages_.contains(n);
 }
 
 PageRef Pager::readStored(uint32_t n) {
@@ -119,8 +121,12 @@ PageData& Pager::changeable(uint32_t n, bool keepContent) {
   requireWritable();
   if (n >= pageCount_) damaged("a change names page " + std::to_string(n) + ", past the end of the file");
   auto it = dirty_.find(n);
-  // Pages appended during the statement need no undo image: rolling back drops them.
-  if (inStatement_ && n < statementPageCount_ && !undo_.contains(n)) {
+  // Pages appended during the statement need no undo image: rolling back drops them; nor
+  // do zero pages: rolling back makes them zero again.
+  const bool wasZero = zeroPages_.erase(n) > 0;
+  if (wasZero) {
+    if (inStatement_) statementZeroed_.insert(n);
+  } else if (inStatement_ && n < statementPageCount_ && !undo_.contains(n) && !statementZeroed_.contains(n)) {
     // The statement's undo image shares the buffer; the copy below keeps it unchanged.
     undo_.emplace(n, it == dirty_.end() ? nullptr : it->second);
   }
@@ -128,7 +134,9 @@ PageData& Pager::changeable(uint32_t n, bool keepContent) {
   // is left to them.
   if (it == dirty_.end() || it->second.use_count() > 1) {
     auto page = freshBuffer();
-    if (keepContent) *page = it == dirty_.end() ? *read(n) : *it->second;  // into the buffer it has
+    if (keepContent && it != dirty_.end()) *page = *it->second;  // into the buffer it has
+    else if (keepContent && wasZero) std::fill(page->begin(), page->end(), uint8_t{0});
+    else if (keepContent) *page = *read(n);
     if (it == dirty_.end()) it = dirty_.emplace(n, std::move(page)).first;
     else it->second = std::move(page);
   }
@@ -160,6 +168,8 @@ void Pager::commitStatement() {
   if (!inStatement_) misuse("no statement is open on this database");
   inStatement_ = false;
   clearUndo();
+  if (statementZeroed_.bucket_count() > 64) decltype(statementZeroed_)().swap(statementZeroed_);
+  else statementZeroed_.clear();
 }
 
 std::shared_ptr<PageData> Pager::freshBuffer() {
@@ -198,7 +208,19 @@ void Pager::rollbackStatement() {
   for (uint32_t n = statementPageCount_; n < pageCount_; ++n) {
     dirty_.erase(n);
     if (writtenAhead_.erase(n)) cache_.erase(n);  // its bytes in the file are dead now
+    zeroPages_.erase(n);
+    staleZero_.erase(n);
   }
+  for (uint32_t n : statementZeroed_) {
+    if (n >= statementPageCount_) continue;
+    dirty_.erase(n);
+    if (writtenAhead_.erase(n)) {
+      cache_.erase(n);
+      staleZero_.insert(n);
+    }
+    zeroPages_.insert(n);
+  }
+  decltype(statementZeroed_)().swap(statementZeroed_);
   pageCount_ = statementPageCount_;
   inStatement_ = false;
   clearUndo();
@@ -206,6 +228,9 @@ void Pager::rollbackStatement() {
 
 void Pager::discard() {
   dirty_.clear();
+  zeroPages_.clear();  // all past the durable end
+  staleZero_.clear();
+  statementZeroed_.clear();
   deadOnDisk_.clear();
   clearUndo();
   inStatement_ = false;
@@ -245,11 +270,7 @@ void Pager::writeAhead() {
   nextWriteAheadAt_ = dirty_.size() - pages.size() + std::max<size_t>(dirtyBudget_ / 4, 1);
   if (pages.empty()) return;
   std::sort(pages.begin(), pages.end());
-  if (!aheadJournal_) {
-    io::Journal::recover(file_);  // a journal left by an earlier failed checkpoint first
-    aheadJournal_ = std::make_unique<io::Journal>(file_.path(), pageSize_, durableLength_);
-    aheadJournal_->syncHeader();
-  }
+  startWritingAhead();
   writePages(pages);
   for (uint32_t n : pages) {
     auto it = dirty_.find(n);
@@ -257,6 +278,44 @@ void Pager::writeAhead() {
     dirty_.erase(it);
     writtenAhead_.insert(n);
   }
+}
+
+void Pager::startWritingAhead() {
+  if (aheadJournal_) return;
+  io::Journal::recover(file_);  // a journal left by an earlier failed checkpoint first
+  aheadJournal_ = std::make_unique<io::Journal>(file_.path(), pageSize_, durableLength_);
+  aheadJournal_->syncHeader();
+}
+
+uint32_t Pager::appendZeroPages(uint32_t count) {
+  requireWritable();
+  if (count == 0) return pageCount_;
+  if (uint64_t{pageCount_} + count > 0xFFFFFFu)
+    throw Error(ErrorKind::DiskFull, "The database has reached the largest size the format allows.");
+  // Bytes past the pages there are now were written ahead by a statement rolled back since:
+  // cut, so that the checkpoint leaves zeros there.
+  uint64_t end = static_cast<uint64_t>(pageCount_) * pageSize_;
+  if (file_.size() > end && end >= durableLength_) file_.truncate(end);
+  if (!zeroPage_) zeroPage_ = std::make_shared<const PageData>(pageSize_, 0);
+  uint32_t first = pageCount_;
+  pageCount_ += count;
+  zeroPages_.reserve(zeroPages_.size() + count);
+  for (uint32_t n = first; n < pageCount_; ++n) zeroPages_.insert(n);
+  return first;
+}
+
+void Pager::forgetAppendedFrom(uint32_t pages) {
+  if (inStatement_ || pages < diskPageCount_) misuse("only pages added since the last checkpoint can be forgotten");
+  if (pages >= pageCount_) return;
+  uint64_t keep = std::max(static_cast<uint64_t>(pages) * pageSize_, durableLength_);
+  if (file_.size() > keep) file_.truncate(keep);
+  for (uint32_t n = pages; n < pageCount_; ++n) {
+    dirty_.erase(n);
+    if (writtenAhead_.erase(n)) cache_.erase(n);
+    zeroPages_.erase(n);
+    staleZero_.erase(n);
+  }
+  pageCount_ = pages;
 }
 
 void Pager::truncate(uint32_t pages) {
@@ -282,6 +341,9 @@ void Pager::checkpoint() {
     return;
   }
   requireWritable();
+  // Zero pages whose bytes in the file are not zero any more get zeros written.
+  for (uint32_t n : staleZero_)
+    if (zeroPages_.contains(n)) dirty_.emplace(n, std::make_shared<PageData>(pageSize_, 0));
   // A journal left by an earlier failed checkpoint must be played back first (not the one
   // this pager made for pages written ahead).
   if (!aheadJournal_) io::Journal::recover(file_);
@@ -304,6 +366,8 @@ void Pager::checkpoint() {
   dirty_.clear();
   deadOnDisk_.clear();
   writtenAhead_.clear();
+  zeroPages_.clear();  // in the file now, zero
+  staleZero_.clear();
   nextWriteAheadAt_ = 0;
   diskPageCount_ = pageCount_;
   durableLength_ = file_.size();

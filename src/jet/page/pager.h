@@ -34,6 +34,8 @@ class Pager {
   uint32_t pageSize() const { return pageSize_; }
   // Pages including those appended since the last checkpoint.
   uint32_t pageCount() const { return pageCount_; }
+  // Pages in the file as of the last checkpoint.
+  uint32_t durablePageCount() const { return diskPageCount_; }
   // A page; DamagedFile when n is past the end. A PageRef keeps the content it had when it
   // was read, whatever modify() does later.
   PageRef read(uint32_t n);
@@ -54,6 +56,12 @@ class Pager {
   PageData& modifyZeroed(uint32_t n);
   // A new zeroed page at the end; returns its number. ReadOnly as modify().
   uint32_t appendPage();
+  // `count` new zeroed pages at the end, held nowhere in memory (they read zero without a
+  // look at the file). A statement that changes one needs no image of it: rolling back
+  // makes it zero again (as appended pages are dropped), so its changes may be written
+  // ahead of the checkpoint within the statement, and a copy into such pages holds no more
+  // than the budget in memory. Returns the first one's number. ReadOnly as modify().
+  uint32_t appendZeroPages(uint32_t count);
   // The caller knows page n's content on disk is dead: the durable free map marks it free
   // and nothing durable refers to it. The next checkpoint then writes the page without
   // saving its old image: a rollback of that checkpoint restores the free map, which leaves
@@ -88,6 +96,11 @@ class Pager {
   // file without a journal. Call it where no reference from modify() is held: the buffers
   // it writes are released. On failure nothing is lost: the pages stay dirty.
   void writeAhead();
+  // Forgets the pages appended since the last checkpoint from `pages` on (none of them is
+  // durable), outside a statement: the caller knows nothing refers to them. What was written
+  // ahead of them is cut from the file first, so the checkpoint neither writes nor syncs it;
+  // when that cut fails, nothing changes. InvalidArgument below the durable page count.
+  void forgetAppendedFrom(uint32_t pages);
   // Cuts the file to its first `pages` pages, right after a checkpoint (nothing dirty, no
   // statement: InvalidArgument otherwise). Only pages the durable file marks free may go:
   // then a crash before, during or after the cut leaves a consistent file. The cut itself
@@ -114,6 +127,9 @@ class Pager {
   PageRef readStored(uint32_t n);  // from the cache or the file
   // Whether page n's current content is what the file holds (read-ahead may fetch it).
   bool storedAsIs(uint32_t n) const;
+  // Before the first page is written ahead of a checkpoint: the journal that records the
+  // durable length, so that a crash cuts off what was written ahead.
+  void startWritingAhead();
   // Writes the given dirty pages (sorted) in runs of consecutive pages, encoded.
   void writePages(const std::vector<uint32_t>& pages);
   // The file's length as the pager's pages say: a written-ahead or rolled-back end goes.
@@ -160,6 +176,13 @@ class Pager {
   // Pages past diskPageCount_ already in the file (writeAhead), and the journal made for them.
   boost::unordered_flat_set<uint32_t> writtenAhead_;
   std::unique_ptr<io::Journal> aheadJournal_;
+  // Pages of appendZeroPages not changed since (all past diskPageCount_), those the open
+  // statement changed (zero again on rollback), and those whose bytes in the file are no
+  // longer zero (written ahead, then rolled back): the checkpoint writes zeros there.
+  boost::unordered_flat_set<uint32_t> zeroPages_;
+  boost::unordered_flat_set<uint32_t> statementZeroed_;
+  boost::unordered_flat_set<uint32_t> staleZero_;
+  PageRef zeroPage_;
   size_t nextWriteAheadAt_ = 0;  // dirty pages at which writeAhead looks again
 };
 

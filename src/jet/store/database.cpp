@@ -6,6 +6,7 @@
 
 #include "jet/format/data_page.h"
 #include "jet/io/journal.h"
+#include "jet/store/free_map.h"
 #include "jet/store/free_tail.h"
 #include "jet/store/object_properties.h"
 
@@ -115,6 +116,7 @@ void Database::endWrite(bool ok, bool changesCatalog) {
         pager_->writeAhead();
         if (!pager_->overBudget()) return;
       }
+      forgetUnwrittenFreeTail(*this);
       pager_->checkpoint();
     } catch (...) {
       // The file is as it was at the last checkpoint; forget what could not be written so
@@ -128,9 +130,23 @@ void Database::endWrite(bool ok, bool changesCatalog) {
   }
 }
 
+void Database::setAside(uint32_t count) {
+  endSetAside();
+  uint32_t first = 0;
+  writeStatement(false, [&] { first = freemap::appendFreePages(*this, count); });
+  setAsideFrom_ = first;
+  setAsideTo_ = first + count;
+}
+
+void Database::endSetAside() {
+  if (setAsideTo_ > setAsideFrom_) freeScanStart_ = std::min(freeScanStart_, setAsideFrom_);
+  setAsideFrom_ = setAsideTo_ = 0;
+}
+
 void Database::checkpoint() {
   if (lock_ && pager_->hasChanges()) {
     try {
+      forgetUnwrittenFreeTail(*this);
       pager_->checkpoint();
     } catch (...) {
       // A pager that had written pages ahead forgets its changes when their checkpoint

@@ -72,6 +72,19 @@ class Database {
   // file as it was before the job (unless the budget forced a checkpoint).
   void holdCheckpoints(bool hold) { checkpointsHeld_ = hold; }
   bool writing() const { return lock_ != nullptr; }
+  // Room set aside for a copy to come, below what is written meanwhile: a job that copies a
+  // table to a scratch table and, later, what it keeps of that to a new table sets aside
+  // about the new table's pages first. The scratch table then lies above the new one, and
+  // dropping it frees the end of the file, which the checkpoint cuts, instead of a free
+  // stretch the new table's pages must be moved down into. setAside(count) adds `count`
+  // free zeroed pages at the end (in a write statement of its own; nothing reaches the
+  // file before the next checkpoint, and they are in no page cache) that no allocation
+  // takes until endSetAside(); either way they stay free pages, which a checkpoint's cut
+  // removes where they end the file.
+  void setAside(uint32_t count);
+  void endSetAside();
+  bool setAsideHolds(uint32_t page) const { return page >= setAsideFrom_ && page < setAsideTo_; }
+  uint32_t setAsideEnd() const { return setAsideTo_; }
   // Value-to-row maps for deletes by value (see value_lookup.h).
   ValueLookup& valueLookup() { return lookup_; }
   // After a change (or a failed one): with a TDEF page, forgets that table's cached
@@ -110,6 +123,7 @@ class Database {
   void forgetPagesFrom(uint32_t pages) {
     if (released_.size() > pages) released_.resize(pages);
     freeScanStart_ = std::min(freeScanStart_, pages);
+    setAsideTo_ = std::min(setAsideTo_, pages);
   }
   void noteReleased(uint32_t page) {
     if (page >= released_.size()) released_.resize(page + 1, false);
@@ -135,10 +149,12 @@ class Database {
   std::unordered_map<uint32_t, int> pins_;
   std::unordered_map<uint64_t, uint32_t> longValueTails_;
   bool checkpointsHeld_ = false;
+  uint32_t setAsideFrom_ = 0, setAsideTo_ = 0;  // pages set aside: [from, to)
   static uint64_t tailKey(format::RowPointer map) { return uint64_t{map.page} << 8 | map.row; }
 
   void forgetAllocationState() {
     freeScanStart_ = 0;
+    setAsideFrom_ = setAsideTo_ = 0;
     released_.clear();
     releasedInStatement_.clear();
   }

@@ -232,6 +232,10 @@ uint32_t allocatePage(Database& db) {
   uint32_t count = pager.pageCount();
   // Pages below the hint were found taken by an earlier call; freePage lowers it again.
   for (uint32_t p = std::max<uint32_t>(db.freeScanStart(), 2); p < count; ++p) {
+    if (db.setAsideHolds(p)) {
+      p = db.setAsideEnd() - 1;  // endSetAside lowers the hint below them again
+      continue;
+    }
     if (!m.reference && p - m.start >= m.bits) break;
     if (!bitAt(db, *current, m, p) || !looksUnused(db, p)) continue;
     current.reset();
@@ -282,6 +286,28 @@ void freePage(Database& db, uint32_t n) {
   setFree(db, m, n, true);
   db.noteReleased(n);
   if (n < db.freeScanStart()) db.setFreeScanStart(n);
+}
+
+uint32_t appendFreePages(Database& db, uint32_t count) {
+  auto& pager = db.pager();
+  if (count == 0) return pager.pageCount();
+  // Every range of the new pages gets its bitmap page before they are added; each such page
+  // moves the end, so until the end stays where it is.
+  const uint64_t per = pagesPerBitmap(db);
+  for (uint32_t end = 0; end != pager.pageCount();) {
+    end = pager.pageCount();
+    uint64_t last = uint64_t{end} + count - 1;
+    if (last > 0xFFFFFFu) throw Error(ErrorKind::DiskFull, "The database has reached the largest size the format allows.");
+    for (uint64_t p = end; p <= last; p += per) ensureCovers(db, static_cast<uint32_t>(p));
+    ensureCovers(db, static_cast<uint32_t>(last));
+  }
+  MapRow m = locate(db, *pager.read(kMapPage));
+  uint32_t first = pager.appendZeroPages(count);
+  for (uint32_t p = first; p < first + count; ++p) {
+    setFree(db, m, p, true);
+    db.noteReleased(p);  // known to hold nothing: taking one needs no look at its type byte
+  }
+  return first;
 }
 
 }  // namespace jet::freemap

@@ -33,6 +33,10 @@ uint32_t allocatePage(Database& db);
 // file order).
 uint32_t appendPage(Database& db);
 void freePage(Database& db, uint32_t n);
+// `count` new pages at the end of the file, zeroed and marked free (any bitmap pages the map
+// needs for them come first). Returns the first one. They are held nowhere in memory
+// (Pager::appendZeroPages): room set aside for a copy to come (Database::setAside).
+uint32_t appendFreePages(Database& db, uint32_t count);
 // The bitmap pages of a reference map (range k -> page), highest page first; none for an
 // inline map.
 std::vector<std::pair<size_t, uint32_t>> bitmapPages(Database& db);

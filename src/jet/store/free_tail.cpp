@@ -89,4 +89,50 @@ uint32_t trimFreeTail(Database& db, bool anyFreePage) {
   }
 }
 
+uint32_t forgetUnwrittenFreeTail(Database& db) {
+  auto& pager = db.pager();
+  const uint32_t count = pager.pageCount();
+  const uint32_t durable = pager.durablePageCount();
+  if (count <= durable || count <= 2 || pager.inStatement()) return 0;
+  try {
+    size_t rowOffset = 0;
+    auto bitmaps = globalBitmapPages(db, rowOffset);
+    std::vector<bool> isFree(count, false);
+    for (uint32_t p : readMap(db, format::RowPointer{kMapPage, 0}).pages) isFree[p] = true;
+    const uint64_t perBitmap = (uint64_t{pager.pageSize()} - 4) * 8;
+    uint32_t end = count;
+    std::vector<std::pair<uint32_t, size_t>> passed;  // bitmap pages above the end, ascending
+    while (end > std::max<uint32_t>(durable, 2)) {
+      uint32_t p = end - 1;
+      if (isFree[p] && freemap::holdsNothing(db, p)) {
+        --end;
+        continue;
+      }
+      auto it = bitmaps.find(p);
+      if (it == bitmaps.end() || it->second == 0) break;
+      passed.emplace(passed.begin(), p, it->second);
+      --end;
+    }
+    // A bitmap page goes only with its whole range; its pointer on page 1 is cleared in
+    // memory, and the checkpoint that follows writes page 1.
+    for (auto [p, k] : passed)
+      if (p >= end && k * perBitmap < end) end = p + 1;
+    if (end == count) return 0;
+    pager.beginStatement();
+    try {
+      for (auto [p, k] : passed)
+        if (p >= end) format::put32(pager.modify(kMapPage), rowOffset + 1 + 4 * k, 0);
+      pager.commitStatement();
+    } catch (...) {
+      pager.rollbackStatement();
+      throw;
+    }
+    pager.forgetAppendedFrom(end);
+    db.forgetPagesFrom(end);
+    return count - end;
+  } catch (const Error&) {
+    return 0;  // the checkpoint writes them, and the cut after it takes them off
+  }
+}
+
 }  // namespace jet

@@ -19,4 +19,10 @@ class Database;
 // counts as free (compaction.h says when that is right).
 uint32_t trimFreeTail(Database& db, bool anyFreePage = false);
 
+// Before a checkpoint: the free pages at the end that were added since the last one (a
+// scratch table dropped before it ever reached the disk) are forgotten instead of written,
+// synced and cut afterwards. They are past the durable end, so nothing durable refers to
+// them. Returns the number of pages forgotten; a failure forgets none.
+uint32_t forgetUnwrittenFreeTail(Database& db);
+
 }  // namespace jet
