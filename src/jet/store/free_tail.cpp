@@ -94,14 +94,14 @@ uint32_t forgetUnwrittenFreeTail(Database& db) {
   const uint32_t count = pager.pageCount();
   const uint32_t durable = pager.durablePageCount();
   if (count <= durable || count <= 2 || pager.inStatement()) return 0;
+  size_t rowOffset = 0;
+  uint32_t end = count;
+  std::vector<std::pair<uint32_t, size_t>> passed;  // bitmap pages above the end, ascending
   try {
-    size_t rowOffset = 0;
     auto bitmaps = globalBitmapPages(db, rowOffset);
     std::vector<bool> isFree(count, false);
     for (uint32_t p : readMap(db, format::RowPointer{kMapPage, 0}).pages) isFree[p] = true;
     const uint64_t perBitmap = (uint64_t{pager.pageSize()} - 4) * 8;
-    uint32_t end = count;
-    std::vector<std::pair<uint32_t, size_t>> passed;  // bitmap pages above the end, ascending
     while (end > std::max<uint32_t>(durable, 2)) {
       uint32_t p = end - 1;
       if (isFree[p] && freemap::holdsNothing(db, p)) {
@@ -113,26 +113,20 @@ uint32_t forgetUnwrittenFreeTail(Database& db) {
       passed.emplace(passed.begin(), p, it->second);
       --end;
     }
-    // A bitmap page goes only with its whole range; its pointer on page 1 is cleared in
-    // memory, and the checkpoint that follows writes page 1.
+    // A bitmap page goes only with its whole range.
     for (auto [p, k] : passed)
       if (p >= end && k * perBitmap < end) end = p + 1;
     if (end == count) return 0;
-    pager.beginStatement();
-    try {
-      for (auto [p, k] : passed)
-        if (p >= end) format::put32(pager.modify(kMapPage), rowOffset + 1 + 4 * k, 0);
-      pager.commitStatement();
-    } catch (...) {
-      pager.rollbackStatement();
-      throw;
-    }
-    pager.forgetAppendedFrom(end);
-    db.forgetPagesFrom(end);
-    return count - end;
+    pager.forgetAppendedFrom(end);  // the one step that may fail (cutting the file): nothing changed then
   } catch (const Error&) {
     return 0;  // the checkpoint writes them, and the cut after it takes them off
   }
+  // The pointers of the bitmap pages that went, cleared in memory: the checkpoint that
+  // follows writes page 1 (a failure here fails that checkpoint, which forgets it all).
+  for (auto [p, k] : passed)
+    if (p >= end) format::put32(pager.modify(kMapPage), rowOffset + 1 + 4 * k, 0);
+  db.forgetPagesFrom(end);
+  return count - end;
 }
 
 }  // namespace jet

@@ -22,7 +22,9 @@ uint32_t trimFreeTail(Database& db, bool anyFreePage = false);
 // Before a checkpoint: the free pages at the end that were added since the last one (a
 // scratch table dropped before it ever reached the disk) are forgotten instead of written,
 // synced and cut afterwards. They are past the durable end, so nothing durable refers to
-// them. Returns the number of pages forgotten; a failure forgets none.
+// them. Bitmap pages of the global map whose whole range goes go too, their pointers on
+// page 1 cleared in memory. Returns the number of pages forgotten; when the file cannot be
+// cut, none (the checkpoint then writes them and the cut after it takes them off).
 uint32_t forgetUnwrittenFreeTail(Database& db);
 
 }  // namespace jet
