@@ -46,6 +46,45 @@ bool dropBitmapPointers(Database& db, size_t rowOffset, const std::vector<size_t
   return true;
 }
 
+// Where the run of free pages that ends the file starts (not below `floor`), and the
+// bitmap pages of the global map that go with it: their ranges (k), and page 1's row offset
+// to clear their pointers at. A bitmap page goes only when its whole range lies past the end.
+struct FreeEnd {
+  uint32_t end = 0;
+  std::vector<size_t> ranges;
+  size_t rowOffset = 0;
+};
+
+FreeEnd findFreeEnd(Database& db, uint32_t floor, bool anyFreePage) {
+  auto& pager = db.pager();
+  const uint32_t count = pager.pageCount();
+  FreeEnd out;
+  auto bitmaps = globalBitmapPages(db, out.rowOffset);
+  std::vector<bool> isFree(count, false);
+  for (uint32_t p : readMap(db, format::RowPointer{kMapPage, 0}).pages) isFree[p] = true;
+  const uint64_t perBitmap = (uint64_t{pager.pageSize()} - 4) * 8;
+
+  uint32_t end = count;
+  std::vector<std::pair<uint32_t, size_t>> passed;  // bitmap pages above the end, ascending
+  while (end > std::max<uint32_t>(floor, 2)) {
+    uint32_t p = end - 1;
+    if (isFree[p] && (anyFreePage || freemap::holdsNothing(db, p))) {
+      --end;
+      continue;
+    }
+    auto it = bitmaps.find(p);
+    if (it == bitmaps.end() || it->second == 0) break;
+    passed.emplace(passed.begin(), p, it->second);
+    --end;
+  }
+  for (auto [p, k] : passed)
+    if (p >= end && k * perBitmap < end) end = p + 1;
+  for (auto [p, k] : passed)
+    if (p >= end) out.ranges.push_back(k);
+  out.end = end;
+  return out;
+}
+
 }  // namespace
 
 uint32_t trimFreeTail(Database& db, bool anyFreePage) {
@@ -53,33 +92,10 @@ uint32_t trimFreeTail(Database& db, bool anyFreePage) {
   const uint32_t count = pager.pageCount();
   if (count <= 2 || pager.hasChanges() || pager.inStatement()) return 0;
   try {
-    size_t rowOffset = 0;
-    auto bitmaps = globalBitmapPages(db, rowOffset);
-    std::vector<bool> isFree(count, false);
-    for (uint32_t p : readMap(db, format::RowPointer{kMapPage, 0}).pages) isFree[p] = true;
-    const uint64_t perBitmap = (uint64_t{pager.pageSize()} - 4) * 8;
-
-    uint32_t end = count;
-    std::vector<std::pair<uint32_t, size_t>> passed;  // bitmap pages above the end, ascending
-    while (end > 2) {
-      uint32_t p = end - 1;
-      if (isFree[p] && (anyFreePage || freemap::holdsNothing(db, p))) {
-        --end;
-        continue;
-      }
-      auto it = bitmaps.find(p);
-      if (it == bitmaps.end() || it->second == 0) break;
-      passed.emplace(passed.begin(), p, it->second);
-      --end;
-    }
-    // A bitmap page can go only when its whole range lies past the new end.
-    for (auto [p, k] : passed)
-      if (p >= end && k * perBitmap < end) end = p + 1;
+    FreeEnd tail = findFreeEnd(db, 2, anyFreePage);
+    const uint32_t end = tail.end;
     if (end >= count) return 0;
-    std::vector<size_t> ranges;
-    for (auto [p, k] : passed)
-      if (p >= end) ranges.push_back(k);
-    if (!ranges.empty() && !dropBitmapPointers(db, rowOffset, ranges)) return 0;
+    if (!tail.ranges.empty() && !dropBitmapPointers(db, tail.rowOffset, tail.ranges)) return 0;
     pager.truncate(end);
     db.forgetPagesFrom(end);
     return count - end;
@@ -94,39 +110,19 @@ uint32_t forgetUnwrittenFreeTail(Database& db) {
   const uint32_t count = pager.pageCount();
   const uint32_t durable = pager.durablePageCount();
   if (count <= durable || count <= 2 || pager.inStatement()) return 0;
-  size_t rowOffset = 0;
-  uint32_t end = count;
-  std::vector<std::pair<uint32_t, size_t>> passed;  // bitmap pages above the end, ascending
+  FreeEnd tail;
   try {
-    auto bitmaps = globalBitmapPages(db, rowOffset);
-    std::vector<bool> isFree(count, false);
-    for (uint32_t p : readMap(db, format::RowPointer{kMapPage, 0}).pages) isFree[p] = true;
-    const uint64_t perBitmap = (uint64_t{pager.pageSize()} - 4) * 8;
-    while (end > std::max<uint32_t>(durable, 2)) {
-      uint32_t p = end - 1;
-      if (isFree[p] && freemap::holdsNothing(db, p)) {
-        --end;
-        continue;
-      }
-      auto it = bitmaps.find(p);
-      if (it == bitmaps.end() || it->second == 0) break;
-      passed.emplace(passed.begin(), p, it->second);
-      --end;
-    }
-    // A bitmap page goes only with its whole range.
-    for (auto [p, k] : passed)
-      if (p >= end && k * perBitmap < end) end = p + 1;
-    if (end == count) return 0;
-    pager.forgetAppendedFrom(end);  // the one step that may fail (cutting the file): nothing changed then
+    tail = findFreeEnd(db, durable, false);
+    if (tail.end >= count) return 0;
+    pager.forgetAppendedFrom(tail.end);  // the one step that may fail (cutting the file): nothing changed then
   } catch (const Error&) {
     return 0;  // the checkpoint writes them, and the cut after it takes them off
   }
   // The pointers of the bitmap pages that went, cleared in memory: the checkpoint that
   // follows writes page 1 (a failure here fails that checkpoint, which forgets it all).
-  for (auto [p, k] : passed)
-    if (p >= end) format::put32(pager.modify(kMapPage), rowOffset + 1 + 4 * k, 0);
-  db.forgetPagesFrom(end);
-  return count - end;
+  for (size_t k : tail.ranges) format::put32(pager.modify(kMapPage), tail.rowOffset + 1 + 4 * k, 0);
+  db.forgetPagesFrom(tail.end);
+  return count - tail.end;
 }
 
 }  // namespace jet
