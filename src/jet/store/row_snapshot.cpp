@@ -1,5 +1,7 @@
 #include "jet/store/row_snapshot.h"
 
+#include <algorithm>
+
 #include "jet/format/text.h"
 #include "jet/format/value_codec.h"
 #include "jet/store/database.h"
@@ -18,6 +20,19 @@ constexpr size_t kMostReserved = size_t{1} << 30;
 template <typename T>
 void trim(std::vector<T>& v) {
   if (v.capacity() - v.size() > v.size() / 8) v.shrink_to_fit();
+}
+
+// Appends to the byte array. Once large it grows by an eighth, not by doubling: a doubled
+// array of a large table is fresh memory the kernel has to clear, most of it given back by
+// finish() at the cost of one more copy.
+void append(std::vector<uint8_t>& bytes, format::ByteSpan data) {
+  constexpr size_t kLarge = size_t{1} << 24;
+  size_t need = bytes.size() + data.size();
+  if (need > bytes.capacity()) {
+    size_t grown = bytes.capacity() + (bytes.capacity() < kLarge ? bytes.capacity() : bytes.capacity() / 8);
+    bytes.reserve(std::max(need, grown));
+  }
+  bytes.insert(bytes.end(), data.begin(), data.end());
 }
 }  // namespace
 
@@ -45,11 +60,11 @@ void RowSnapshot::add(Database& db, const format::RowView& row) {
         if (!b.empty()) {
           // The data itself: the long-value rows may be released before the cell is read.
           Bytes data = readLongValue(db, format::decodeLongValueRef(b));
-          bytes_.insert(bytes_.end(), data.begin(), data.end());
+          append(bytes_, data);
           state = kLongData;
         }
       } else {
-        bytes_.insert(bytes_.end(), b.begin(), b.end());
+        append(bytes_, b);
         state = kStored;
       }
     }
@@ -61,9 +76,11 @@ void RowSnapshot::add(Database& db, const format::RowView& row) {
     // A sixteenth more than the sample's rate, for tables whose later rows run longer; not
     // past a gigabyte (long cells, or a row count a damaged definition overstates, are left
     // to grow the array as they come).
-    size_t perRow = bytes_.size() / kSampleRows + 1;
-    size_t want = expectedRows_ * (perRow + perRow / 16);
-    if (want <= kMostReserved) bytes_.reserve(want);
+    // (Counted in bytes of the whole sample: a per-row rate rounded to whole bytes loses
+    // more than the margin on short rows.)
+    size_t sampled = bytes_.size() + kSampleRows;
+    size_t want = sampled * (expectedRows_ / kSampleRows + 1);
+    if (want <= kMostReserved) bytes_.reserve(want + want / 16);
   }
 }
 
