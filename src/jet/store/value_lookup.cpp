@@ -15,7 +15,28 @@ bool wholeType(ColumnType t) {
 
 bool byNumber(const std::pair<int64_t, RowLocation>& a, const std::pair<int64_t, RowLocation>& b) { return a.first < b.first; }
 
+// Whether sorted numbers run without gaps or repeats (a column numbered 1, 2, 3, ... by an
+// IDENTITY): a number's row is then found at its distance from the first.
+bool dense(const std::vector<std::pair<int64_t, RowLocation>>& numbers) {
+  if (numbers.empty()) return false;
+  auto span = static_cast<uint64_t>(numbers.back().first) - static_cast<uint64_t>(numbers.front().first);
+  if (span != numbers.size() - 1) return false;
+  for (size_t i = 1; i < numbers.size(); ++i)
+    if (numbers[i].first != numbers[i - 1].first + 1) return false;
+  return true;
+}
+
 }  // namespace
+
+std::pair<ValueLookup::NumberIt, ValueLookup::NumberIt> ValueLookup::rowsNumbered(ColumnMap& m, int64_t number) {
+  auto& n = m.numbers;
+  if (m.dense) {
+    if (number < n.front().first || number > n.back().first) return {n.end(), n.end()};
+    auto at = n.begin() + static_cast<ptrdiff_t>(static_cast<uint64_t>(number) - static_cast<uint64_t>(n.front().first));
+    return {at, at + 1};
+  }
+  return std::equal_range(n.begin(), n.end(), std::make_pair(number, RowLocation{}), byNumber);
+}
 
 std::string ValueLookup::keyOf(const Value& v) {
   std::string k(1, static_cast<char>('a' + v.index()));
@@ -57,13 +78,14 @@ std::optional<std::vector<RowLocation>> ValueLookup::find(Database& db, uint32_t
       }
     }
     if (!sorted) std::stable_sort(m.numbers.begin(), m.numbers.end(), byNumber);
+    m.dense = m.whole && dense(m.numbers);
     it = maps_.emplace(slot, std::move(m)).first;
   }
   auto& m = it->second;
   std::vector<RowLocation> out;
   if (m.whole != number.has_value()) return std::nullopt;  // a value of another kind: scan
   if (m.whole) {
-    auto [lo, hi] = std::equal_range(m.numbers.begin(), m.numbers.end(), std::make_pair(*number, RowLocation{}), byNumber);
+    auto [lo, hi] = rowsNumbered(m, *number);
     for (auto p = lo; p != hi; ++p)
       if (p->second.page != 0) out.push_back(p->second);
     return out;
@@ -88,6 +110,7 @@ void ValueLookup::seed(uint32_t tdefPage, size_t columnIndex, std::vector<std::p
   ColumnMap m;
   m.whole = true;
   m.numbers = std::move(numbers);
+  m.dense = dense(m.numbers);
   maps_.insert_or_assign(std::make_pair(tdefPage, columnIndex), std::move(m));
 }
 
@@ -98,7 +121,7 @@ void ValueLookup::removed(uint32_t tdefPage, size_t columnIndex, const Value& va
   if (m.whole) {
     auto number = wholeNumberOf(value);
     if (!number) return;
-    auto [lo, hi] = std::equal_range(m.numbers.begin(), m.numbers.end(), std::make_pair(*number, RowLocation{}), byNumber);
+    auto [lo, hi] = rowsNumbered(m, *number);
     for (auto p = lo; p != hi; ++p) p->second.page = 0;
     return;
   }

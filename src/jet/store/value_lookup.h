@@ -41,9 +41,13 @@ class ValueLookup {
  private:
   struct ColumnMap {
     bool whole = false;                                       // whole numbers: `numbers`
+    bool dense = false;                                       // numbers[i] is numbers[0] + i
     std::vector<std::pair<int64_t, RowLocation>> numbers;     // sorted; a deleted row's page is 0
     std::unordered_map<std::string, std::vector<RowLocation>> byKey;
   };
+  using NumberIt = std::vector<std::pair<int64_t, RowLocation>>::iterator;
+  // The entries of a whole-number map that hold this number.
+  static std::pair<NumberIt, NumberIt> rowsNumbered(ColumnMap& m, int64_t number);
   std::map<std::pair<uint32_t, size_t>, ColumnMap> maps_;
 };
 
