@@ -125,6 +125,14 @@ void Recordset::moveNext() {
   loaded_ = false;
 }
 
+Variant Recordset::snapshotValue(size_t position, size_t index) const {
+  if (!isSnapshot()) throw Error(kClosed, "Operation is not allowed when the object is closed.");
+  if (position >= rows_.size() || index >= columns_.size())
+    throw Error(kNotFound, "Item cannot be found in the collection (row " + std::to_string(position + 1) + ", field " +
+                               std::to_string(index) + ").");
+  return translateErrors([&] { return snapshot_->value(scanOrder_.empty() ? position : scanOrder_[position], index); });
+}
+
 void Recordset::moveFirst() {
   requireOpen();
   position_ = 0;

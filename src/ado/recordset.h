@@ -73,6 +73,11 @@ class Recordset {
   // rows in any order. Raises when the position is outside 1..recordCount().
   void setAbsolutePosition(long position);
   int cursorType() const { return cursorType_; }
+  // A static cursor's rows are a snapshot in memory that nothing changes while it is open:
+  // the value of field `index` of the row at 0-based `position`, read without moving there.
+  // It may be read from another thread meanwhile (the cursor moving included), until close().
+  bool isSnapshot() const { return open_ && snapshot_ != nullptr; }
+  Variant snapshotValue(size_t position, size_t index) const;
   int lockType() const { return lockType_; }
 
   // The schema rowset of a database's tables (used by Connection::openSchema).

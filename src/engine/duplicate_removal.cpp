@@ -12,6 +12,7 @@
 #include "ado/recordset.h"
 #include "ado/type_codes.h"
 #include "db/values.h"
+#include "engine/judged_ahead.h"
 #include "engine/row_key.h"
 #include "engine/run_room.h"
 #include "engine/seen_keys.h"
@@ -285,6 +286,16 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
   });
   trap.step(160, [&] { view.setProgressMaximum(n); });
   const std::string ofN = " of " + std::to_string(n);
+  // A plain run's rows are judged ahead on a second thread (judged_ahead.h). Hooks that give
+  // keys of their own or look at each row keep the walk on one thread.
+  std::optional<JudgedAhead> ahead;
+  if (rs && rs->isSnapshot() && rs->fieldCount() > 0 && !hooks.keyValue && !hooks.onRow) {
+    try {
+      ahead.emplace(*rs, rs->fieldCount() - 1, seen);
+    } catch (const std::exception&) {
+      ahead.reset();  // no thread to be had: the walk judges its rows itself
+    }
+  }
   RowKey key;
   std::string caption;  // one buffer for every row's caption
   std::string deletion;  // and for every row's DELETE statement
@@ -298,6 +309,9 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
       view.setCaption(caption);
     });
     if (yieldClosed(168)) return stopped();
+    const int failuresBefore = trap.failures();
+    // The verdict of the thread ahead stands only while this row's steps all go through.
+    auto stepsWent = [&] { return trap.failures() == failuresBefore; };
     trap.step(170, [&] { key.clear(); });
     auto keyFields = trap.value(172, [&] { return require(rs).fieldCount(); });
     for (size_t k = 0; k + 1 < keyFields.value_or(0); ++k) {
@@ -307,7 +321,18 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
         key.append(hooks.keyValue ? hooks.keyValue(k, value) : value);
       });
     }
-    bool duplicate = trap.test(182, [&] { return seen.contains(key.packed()); });
+    std::optional<bool> judged;
+    if (ahead && ahead->running()) {
+      if (stepsWent()) judged = ahead->duplicate(static_cast<size_t>(j));
+      if (!judged) ahead->stopAt(static_cast<size_t>(j));
+    }
+    bool duplicate = trap.test(182, [&] { return judged ? *judged : seen.contains(key.packed()); });
+    // A failed test counts as a duplicate whose key is not kept: the thread's set must not
+    // keep it either.
+    if (judged && !stepsWent()) {
+      ahead->stopAt(static_cast<size_t>(j));
+      judged.reset();
+    }
     if (duplicate) {
       trap.step(184, [&] {
         ado::Recordset& r = require(rs);
@@ -319,12 +344,19 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
         ++summary.duplicatesRemoved;
       });
     } else {
-      trap.step(186, [&] { seen.addNew(key.packed()); });
+      trap.step(186, [&] {
+        if (!judged) seen.addNew(key.packed());  // else the thread ahead has added it
+      });
+      if (judged && !stepsWent()) ahead->stopAt(static_cast<size_t>(j));
     }
     if (hooks.onRow && rs) hooks.onRow(hook, *rs, duplicate);
+    const int failuresBeforeMove = trap.failures();
     trap.step(188, [&] { require(rs).moveNext(); });
+    // A walk that could not move reads the same row again: the thread's rows no longer match.
+    if (ahead && ahead->running() && trap.failures() != failuresBeforeMove) ahead->stopAt(static_cast<size_t>(j) + 1);
     ++summary.rowsRead;
   }
+  ahead.reset();
   if (hooks.afterWalk && rs) hooks.afterWalk(hook, *rs);
   trap.step(192, [&] { require(rs).close(); });
   trap.step(194, [&] { seen.release(); });

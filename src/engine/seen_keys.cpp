@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace engine {
@@ -59,6 +60,29 @@ void SeenKeys::addNew(std::u16string_view key) {
   addedPlace_ = ((chunks_.size() - 1) << 32) | at;
   set_.insert(addedPlace_);
   addedPlace_ = ~Place{0};
+}
+
+void SeenKeys::keepFirst(size_t count) {
+  if (count >= set_.size()) return;
+  // The arena holds the keys one after another in the order they were added: the first
+  // `count` are skipped, each later one leaves the set, and the arena is cut where they began.
+  size_t seen = 0;
+  std::optional<std::pair<size_t, size_t>> cut;
+  for (size_t c = 0; c < chunks_.size(); ++c) {
+    for (size_t at = 0; at < chunks_[c].size();) {
+      Place p = (uint64_t{c} << 32) | at;
+      size_t length = bytes(p).size();
+      if (seen++ >= count) {
+        if (!cut) cut.emplace(c, at);
+        set_.erase(p);
+      }
+      at += 4 + length;
+    }
+  }
+  if (!cut) return;
+  chunks_.resize(cut->first + 1);
+  chunks_.back().resize(cut->second);
+  probe_.clear();  // the last key asked about may have been one of them: no reuse of its place
 }
 
 void SeenKeys::release() {

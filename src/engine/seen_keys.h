@@ -32,6 +32,8 @@ class SeenKeys {
   // Adds a key that contains() has just answered false for (the run asks, then adds).
   void addNew(std::u16string_view key);
   size_t size() const { return set_.size(); }
+  // Forgets every key added after the first `count` (keys are kept in the order added).
+  void keepFirst(size_t count);
   // Forgets every key and gives the memory back.
   void release();
 

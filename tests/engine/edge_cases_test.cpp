@@ -122,6 +122,40 @@ TEST(RunKeys, TextsThatHoldTheSeparatorStayApartNullEqualsEmptyCaseAndBlanksCoun
   EXPECT_EQ(c.rows("T2"), (Rows{{"1", "a, b", "c"}, {"2", "a", "b, c"}, {"3", "x", "<null>"}, {"5", "X", ""}, {"6", "x ", ""}}));
 }
 
+// The rows are judged ahead of the walk on a second thread; a step of the walk that fails
+// for a row must leave the later rows judged as a walk on one thread judges them. A failed
+// lookup counts as a duplicate whose key is not kept (row 3 goes, row 4 then is new); a
+// failed add keeps the row but not its key (row 6 stays too); a failed move reads the same
+// row again, so the last row is never reached (row 10 stays).
+TEST(RunKeys, AStepThatFailsMidWalkLeavesTheLaterRowsJudgedAsAWalkOnOneThreadWould) {
+  std::vector<std::string> statements = {"CREATE TABLE T (ID COUNTER, Name TEXT(20))"};
+  for (const char* name : {"a", "a", "b", "b", "c", "c", "d", "d", "e", "e"})
+    statements.push_back(std::string("INSERT INTO T (Name) VALUES ('") + name + "')");
+  struct Failure {
+    int label;
+    int time;  // the how-manieth time the label is reached
+    Rows kept;
+  };
+  const std::vector<Failure> failures = {
+      {182, 3, {{"1", "a"}, {"4", "b"}, {"5", "c"}, {"7", "d"}, {"9", "e"}}},
+      {186, 3, {{"1", "a"}, {"3", "b"}, {"5", "c"}, {"6", "c"}, {"7", "d"}, {"9", "e"}}},
+      {188, 8, {{"1", "a"}, {"3", "b"}, {"5", "c"}, {"7", "d"}, {"9", "e"}, {"10", "e"}}},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE("label " + std::to_string(f.label));
+    Case c(statements, "T", {"Name"}, "T2");
+    int reached = 0;
+    shell::Trap::setFaultInjector([&](const std::string& procedure, int label) {
+      if (procedure == "Form4.PushButton4_Click" && label == f.label && ++reached == f.time)
+        throw ado::Error(testsupport::kInjectedNumber, "Injected failure");
+    });
+    auto s = c.run();
+    shell::Trap::setFaultInjector({});
+    EXPECT_EQ(s.failures, 1);
+    EXPECT_EQ(c.rows("T2"), f.kept);
+  }
+}
+
 // Rows of the one value column of T (ID COUNTER, K ...), in order: IDs 1, 2, ...
 void insertValues(const std::filesystem::path& file, const std::vector<jet::Value>& values) {
   jet::Database::Options o;
