@@ -61,7 +61,7 @@ void Connection::setCursorLocation(int location) {
 long Connection::execute(const std::string& sql) {
   auto db = database();
   logCall(sql);
-  return translateErrors([&] { return jet::sql::execute(*db, jet::sql::parse(jet::format::fromUtf8(sql))); });
+  return translateErrors([&] { return jet::sql::execute(*db, parsed_.parse(sql)); });
 }
 
 void Connection::setProperty(const std::string& name, const Variant& value) {

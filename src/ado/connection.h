@@ -9,6 +9,7 @@
 
 #include "ado/error.h"
 #include "ado/variant.h"
+#include "jet/sql/parse_cache.h"
 
 namespace jet {
 class Database;
@@ -70,6 +71,7 @@ class Connection {
   std::shared_ptr<jet::Database> db_;
   std::map<std::string, Variant> properties_;
   std::function<void(const std::string&)> observer_;
+  jet::sql::ParseCache parsed_;
 };
 
 }  // namespace ado

@@ -1,7 +1,11 @@
 // The statement texts the duplicate-removal run issues, and malformed SQL, through the parser.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "jet/error.h"
+#include "jet/format/text.h"
+#include "jet/sql/parse_cache.h"
 #include "jet/sql/statement.h"
 
 using namespace jet::sql;
@@ -64,6 +68,58 @@ TEST(SqlParser, MalformedStatementsAreSyntaxErrorsNamingWhereTheyFail) {
     } catch (const jet::Error& e) {
       EXPECT_EQ(e.kind(), jet::ErrorKind::SqlSyntax);
       EXPECT_NE(std::string(e.what()).find("Syntax error"), std::string::npos);
+    }
+  }
+}
+
+// A walk's deletes differ only in their trailing number: the cache gives what the parser
+// gives for each text, and parses in full whatever is more than new digits in that place.
+TEST(SqlParser, ACacheOfTheLastDeleteParsesEveryTextAsTheParserDoes) {
+  const std::vector<std::string> texts = {
+      "delete from `T` where `ID`=4",
+      "delete from `T` where `ID`=17",
+      "delete from `T` where `ID`=",
+      "delete from `T` where `ID`=99999999999999999999",
+      "delete from `T` where `ID`=17;",
+      "delete from `T` where `ID`=5 OR `ID`=6",
+      "delete from `T` where `ID`=-5",
+      "delete from `T` where `ID`=-6",
+      "delete from `T` where `ID`=1e5",
+      "delete from `T` where `ID`=x5",
+      "delete from `U` where `ID`=5",
+      "delete from `U` where `Name`='5'",
+      "delete from `U` where `Name`=5",
+      "DROP TABLE T1",
+      "DROP TABLE T2",
+      "delete from `U` where `Name`=6",
+  };
+  ParseCache cache;
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text);
+    std::optional<Statement> full, cached;
+    std::string fullError, cachedError;
+    try {
+      full = parse(jet::format::fromUtf8(text));
+    } catch (const jet::Error& e) {
+      fullError = e.what();
+    }
+    try {
+      cached = cache.parse(text);
+    } catch (const jet::Error& e) {
+      cachedError = e.what();
+    }
+    EXPECT_EQ(cachedError, fullError);
+    ASSERT_EQ(cached.has_value(), full.has_value());
+    if (!full) continue;
+    ASSERT_EQ(cached->index(), full->index());
+    if (auto* d = std::get_if<Delete>(&*full)) {
+      const auto& c = std::get<Delete>(*cached);
+      EXPECT_EQ(c.table, d->table);
+      ASSERT_EQ(c.where.has_value(), d->where.has_value());
+      if (!d->where) continue;
+      EXPECT_EQ(c.where->column, d->where->column);
+      EXPECT_EQ(c.where->value.kind, d->where->value.kind);
+      EXPECT_EQ(c.where->value.text, d->where->value.text);
     }
   }
 }
