@@ -32,6 +32,7 @@
 #include "ado/connection.h"
 #include "ado/recordset.h"
 #include "ado/type_codes.h"
+#include "engine/judged_ahead.h"
 #include "engine/row_key.h"
 #include "engine/run_room.h"
 #include "engine/seen_keys.h"
@@ -170,17 +171,21 @@ void replay(const fs::path& file, const Target& target) {
             ado::adLockOptimistic);
     ph.mark("open static recordset");
     long n = rs.recordCount();
-    // The run's own key and set of seen keys, so this phase costs what the run's walk does.
+    // The run's own key, set of seen keys and rows judged ahead on a second thread, so this
+    // phase costs what the run's walk does.
     engine::SeenKeys keys;
     keys.reserve(static_cast<size_t>(n));
+    engine::JudgedAhead ahead(rs, target.keys.size(), keys);
     engine::RowKey key;
     for (long i = 0; i < n; ++i) {
       key.clear();
       for (size_t k = 0; k < target.keys.size(); ++k) key.append(rs.field(k).value());
       auto number = rs.field(target.keys.size()).value();
       ++rowsRead;
-      if (!keys.contains(key.packed())) {
-        keys.addNew(key.packed());
+      std::optional<bool> judged = ahead.duplicate(static_cast<size_t>(i));
+      if (!judged) ahead.stopAt(static_cast<size_t>(i));
+      if (judged ? !*judged : !keys.contains(key.packed())) {
+        if (!judged) keys.addNew(key.packed());
       } else {
         c.execute("delete from `" + kScratch + "` where `" + id + "`=" + jet::format::toUtf8(ado::toText(number)));
         ++removed;
