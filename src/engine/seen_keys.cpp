@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 
 namespace engine {
@@ -82,7 +83,6 @@ void SeenKeys::keepFirst(size_t count) {
   if (!cut) return;
   chunks_.resize(cut->first + 1);
   chunks_.back().resize(cut->second);
-  probe_.clear();  // the last key asked about may have been one of them: no reuse of its place
 }
 
 void SeenKeys::release() {
