@@ -123,8 +123,8 @@ TEST(RunKeys, TextsThatHoldTheSeparatorStayApartNullEqualsEmptyCaseAndBlanksCoun
 }
 
 // The rows are judged ahead of the walk on a second thread; a step of the walk that fails
-// for a row must leave the later rows judged as a walk on one thread judges them. A failed
-// lookup counts as a duplicate whose key is not kept (row 3 goes, row 4 then is new); a
+// for a row must leave the later rows judged as a walk on one thread judges them. A key not
+// cleared or a field not read makes a key of its own; a failed lookup counts as a duplicate whose key is not kept (row 3 goes, row 4 then is new); a
 // failed add keeps the row but not its key (row 6 stays too); a failed move reads the same
 // row again, so the last row is never reached (row 10 stays).
 TEST(RunKeys, AStepThatFailsMidWalkLeavesTheLaterRowsJudgedAsAWalkOnOneThreadWould) {
@@ -137,6 +137,10 @@ TEST(RunKeys, AStepThatFailsMidWalkLeavesTheLaterRowsJudgedAsAWalkOnOneThreadWou
     Rows kept;
   };
   const std::vector<Failure> failures = {
+      // Row 3's key not cleared: it is row 2's and its own, new; row 4's "b" is new too.
+      {170, 3, {{"1", "a"}, {"3", "b"}, {"4", "b"}, {"5", "c"}, {"7", "d"}, {"9", "e"}}},
+      // Row 4's only field not read: its key is empty, new, and row 4 stays.
+      {176, 4, {{"1", "a"}, {"3", "b"}, {"4", "b"}, {"5", "c"}, {"7", "d"}, {"9", "e"}}},
       {182, 3, {{"1", "a"}, {"4", "b"}, {"5", "c"}, {"7", "d"}, {"9", "e"}}},
       {186, 3, {{"1", "a"}, {"3", "b"}, {"5", "c"}, {"6", "c"}, {"7", "d"}, {"9", "e"}}},
       {188, 8, {{"1", "a"}, {"3", "b"}, {"5", "c"}, {"7", "d"}, {"9", "e"}, {"10", "e"}}},
