@@ -52,7 +52,6 @@ class JudgedAhead {
   std::vector<uint8_t> verdicts_;   // per row, written by the thread before it counts the row done
   std::atomic<size_t> done_{0};     // rows judged (or the row it could not judge, plus one)
   std::atomic<bool> stopping_{false};
-  size_t newBefore_ = 0;            // new rows among those asked about so far
   std::thread thread_;
 };
 
