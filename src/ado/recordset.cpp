@@ -130,7 +130,7 @@ Variant Recordset::snapshotValue(size_t position, size_t index) const {
   if (position >= rows_.size() || index >= columns_.size())
     throw Error(kNotFound, "Item cannot be found in the collection (row " + std::to_string(position + 1) + ", field " +
                                std::to_string(index) + ").");
-  return translateErrors([&] { return snapshot_->value(scanOrder_.empty() ? position : scanOrder_[position], index); });
+  return translateErrors([&] { return snapshot_->value(snapshotRow(position), index); });
 }
 
 void Recordset::moveFirst() {
@@ -172,7 +172,7 @@ Variant Recordset::cell(size_t index) const {
   if (index >= columns_.size()) throw Error(kNotFound, "Item cannot be found in the collection (field " + std::to_string(index) + ").");
   if (!loaded_) loadRow();
   return translateErrors([&] {
-    if (snapshot_) return snapshot_->value(scanOrder_.empty() ? position_ : scanOrder_[position_], index);
+    if (snapshot_) return snapshot_->value(snapshotRow(position_), index);
     return jet::readColumn(*db_, *rowView_, def_->columns[columns_[index].defIndex]);
   });
 }

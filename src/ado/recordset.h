@@ -91,6 +91,8 @@ class Recordset {
     size_t defIndex = 0;  // column of the table definition (table recordsets)
   };
   Variant cell(size_t index) const;
+  // The snapshot row shown at a position (static cursors).
+  size_t snapshotRow(size_t position) const { return scanOrder_.empty() ? position : scanOrder_[position]; }
   void requireOpen() const;
   void loadRow() const;
 
