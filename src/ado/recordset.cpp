@@ -46,7 +46,14 @@ void Recordset::open(const std::string& source, Connection& connection, int curs
     const auto* select = std::get_if<jet::sql::Select>(&statement);
     if (!select || select->into)
       throw jet::Error(jet::ErrorKind::SqlSyntax, "A recordset can only be opened on a SELECT statement.");
-    auto result = jet::sql::query(*db, *select, cursorType == adOpenStatic);
+    // A dynamic or forward-only cursor on a whole table shows the rows as they are when it is
+    // first moved or read, so its scan waits until then: a caller that only reads the field
+    // names (a table's columns) reads no row of a large table.
+    const bool scanLater = (cursorType == adOpenDynamic || cursorType == adOpenForwardOnly) && !select->where &&
+                           select->orderBy.empty();
+    auto result = scanLater ? jet::sql::describe(*db, *select) : jet::sql::query(*db, *select, cursorType == adOpenStatic);
+    rowsPending_ = scanLater;
+    tdefPage_ = result.tdefPage;
     columns_.clear();
     for (size_t i : result.columns) {
       const auto& c = result.def->columns[i];
@@ -85,6 +92,7 @@ void Recordset::close() {
   requireOpen();
   open_ = false;
   rows_.clear();
+  rowsPending_ = false;
   snapshot_.reset();
   scanOrder_.clear();
   memory_.clear();
@@ -116,7 +124,7 @@ Field Recordset::field(const std::string& name) const {
 
 bool Recordset::eof() const {
   requireOpen();
-  return position_ >= (inMemory_ ? memory_.size() : rows_.size());
+  return position_ >= (inMemory_ ? memory_.size() : rows().size());
 }
 
 void Recordset::moveNext() {
@@ -149,7 +157,20 @@ void Recordset::setAbsolutePosition(long position) {
 
 long Recordset::recordCount() const {
   requireOpen();
-  return static_cast<long>(inMemory_ ? memory_.size() : rows_.size());
+  return static_cast<long>(inMemory_ ? memory_.size() : rows().size());
+}
+
+const std::vector<jet::RowLocation>& Recordset::rows() const {
+  if (rowsPending_) {
+    std::vector<jet::RowLocation> found;
+    translateErrors([&] {
+      jet::RowCursor cursor(*db_, tdefPage_);
+      while (cursor.next()) found.push_back(cursor.location());
+    });
+    rows_ = std::move(found);
+    rowsPending_ = false;
+  }
+  return rows_;
 }
 
 void Recordset::loadRow() const {
@@ -158,7 +179,7 @@ void Recordset::loadRow() const {
   rowView_.reset();
   if (!snapshot_) {
     translateErrors([&] {
-      auto row = jet::rowAt(*db_, *def_, rows_[position_], rowPage_);
+      auto row = jet::rowAt(*db_, *def_, rows()[position_], rowPage_);
       if (!row) throw jet::Error(jet::ErrorKind::DamagedFile, "The current record has been deleted.");
       rowView_.emplace(*row);
     });

@@ -2,7 +2,9 @@
 // cursor (adOpenStatic) copies the chosen columns of every row when it opens, compactly
 // (jet/store/row_snapshot.h): later changes to the table, deletes included, do not change
 // what it shows. Other cursors keep the row locations found when they open and decode a
-// row's values from the file when it becomes current (opening costs one scan, no decoding).
+// row's values from the file when it becomes current (opening costs one scan, no decoding);
+// a dynamic or forward-only cursor on a whole table (no WHERE, no ORDER BY) makes that scan
+// when it is first moved or read instead, so reading its field names reads no row.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -95,6 +97,7 @@ class Recordset {
   size_t snapshotRow(size_t position) const { return scanOrder_.empty() ? position : scanOrder_[position]; }
   void requireOpen() const;
   void loadRow() const;
+  const std::vector<jet::RowLocation>& rows() const;
 
   bool open_ = false;
   int cursorLocation_ = 2;
@@ -105,7 +108,10 @@ class Recordset {
   std::shared_ptr<jet::Database> db_;
   std::shared_ptr<const jet::format::TableDef> def_;
   std::unique_ptr<jet::TablePin> pin_;  // rows_ are locations: the table must not move
-  std::vector<jet::RowLocation> rows_;
+  uint32_t tdefPage_ = 0;
+  // The rows' locations; a scan not made yet when rowsPending_ (rows() makes it).
+  mutable std::vector<jet::RowLocation> rows_;
+  mutable bool rowsPending_ = false;
   std::shared_ptr<jet::RowSnapshot> snapshot_;  // static cursors
   std::vector<uint32_t> scanOrder_;             // snapshot row of each position (empty: the same)
   // Schema rowsets.

@@ -243,13 +243,18 @@ Value literalValue(const Literal& l, const format::ColumnDef& c) {
   }
 }
 
-QueryResult query(Database& db, const Select& s, bool snapshot) {
+QueryResult describe(Database& db, const Select& s) {
   if (s.into) throw Error(ErrorKind::InvalidArgument, "A SELECT ... INTO statement reads no rows; execute it instead.");
   const auto& entry = tableNamed(db, s.table);
   QueryResult r;
   r.tdefPage = entry.tdefPage();
   r.def = db.tableDef(r.tdefPage);
   r.columns = chosenColumns(*r.def, s.columns);
+  return r;
+}
+
+QueryResult query(Database& db, const Select& s, bool snapshot) {
+  QueryResult r = describe(db, s);
   if (snapshot) {
     std::vector<format::ColumnDef> chosen;
     for (size_t i : r.columns) chosen.push_back(r.def->columns[i]);

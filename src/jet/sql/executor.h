@@ -34,6 +34,9 @@ struct QueryResult {
   std::vector<uint32_t> scanOrder;
 };
 QueryResult query(Database& db, const Select& select, bool snapshot = false);
+// What query() finds before it reads a row: the table and the chosen columns (rows empty).
+// Raises as query() does for a missing table or column.
+QueryResult describe(Database& db, const Select& select);
 
 // The value a literal stands for in a column of this type (InvalidArgument when it cannot).
 Value literalValue(const Literal& literal, const format::ColumnDef& column);
