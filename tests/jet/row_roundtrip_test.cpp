@@ -200,3 +200,86 @@ TEST(RowRoundTrip, Jet3RowsPastByte255ReadBackThroughTheirJumpTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy of `def` with one more column: a Long Integer stored after every fixed column, as
+// a counter added to a table is.
+jet::format::TableDef withCounterAfter(const jet::format::TableDef& def) {
+  jet::format::TableDef wider = def;
+  jet::format::ColumnDef counter;
+  counter.id = def.nextColumnId;
+  counter.rawType = static_cast<uint8_t>(jet::ColumnType::Long);
+  counter.flags = 0x13;
+  counter.length = 4;
+  for (const auto& c : def.columns)
+    if (c.fixed() && !c.storedAsMaskBit())
+      counter.fixedOffset = std::max<uint16_t>(counter.fixedOffset, static_cast<uint16_t>(c.fixedOffset + c.length));
+  wider.columns.push_back(counter);
+  wider.nextColumnId = static_cast<uint16_t>(def.nextColumnId + 1);
+  wider.columnCount = static_cast<uint16_t>(def.columnCount + 1);
+  return wider;
+}
+
+}  // namespace
+
+// A row that loses its last fixed columns is moved as bytes; what comes out must be what
+// encoding its cells gives: from rows as Access stored them (stale mask bits and bytes no
+// column owns are cleaned on the way, or the row is left to its cells), and from rows with a
+// counter after their fixed area, as read and with every fixed value Null over stale bytes.
+TEST(RowRoundTrip, ATrimmedRowIsTheRowItsCellsEncodeTo) {
+  REQUIRE_FIXTURES();
+  size_t asStored = 0, declined = 0, counted = 0, tables = 0;
+  for (auto& f : roundtrip::openAllFixtures()) {
+    const auto& L = f.db->layout();
+    if (L.rowCountSize != 2) continue;
+    for (const auto* e : f.db->catalog().userTables()) {
+      jet::RowCursor cursor(*f.db, e->tdefPage());
+      const auto& def = cursor.def();
+      if (!jet::format::trimmableRowLayout(def, def, L)) continue;
+      const auto wider = withCounterAfter(def);
+      ASSERT_TRUE(jet::format::trimmableRowLayout(wider, def, L)) << f.name << " " << jet::format::toUtf8(e->name);
+      ++tables;
+      std::vector<uint8_t> trimmed;
+      while (cursor.next()) {
+        const auto& row = cursor.row();
+        auto cells = inputsOf(def, row);
+        std::string where = f.name + " " + jet::format::toUtf8(e->name);
+        if (row.columnCount() == def.nextColumnId) {
+          auto expected = jet::format::encodeRow(def, cells, L);
+          if (jet::format::trimRowInto(row, def, def, L, trimmed)) {
+            EXPECT_EQ(roundtrip::firstDifference(trimmed, expected), "") << where;
+            ++asStored;
+          } else {
+            ++declined;
+          }
+          // As read, then with every fixed value Null and a stale value left under each.
+          for (bool nulled : {false, true}) {
+            auto cellsNow = cells;
+            for (size_t k = 0; nulled && k < def.columns.size(); ++k)
+              if (def.columns[k].fixed() && !def.columns[k].storedAsMaskBit()) cellsNow[k] = RowValue{};
+            auto expectedNow = jet::format::encodeRow(def, cellsNow, L);
+            cellsNow.push_back({true, {0x2A, 0x01, 0x00, 0x00}});
+            auto source = jet::format::encodeRow(wider, cellsNow, L);
+            for (size_t k = 0; k < def.columns.size(); ++k) {
+              const auto& c = def.columns[k];
+              if (c.fixed() && !c.storedAsMaskBit() && !cellsNow[k].present)
+                std::fill_n(source.begin() + 2 + c.fixedOffset, c.length, uint8_t{0xEE});
+            }
+            jet::format::RowView sourceView(source, L, jet::format::tableHasVarTable(wider));
+            ASSERT_TRUE(jet::format::trimRowInto(sourceView, wider, def, L, trimmed)) << where;
+            EXPECT_EQ(roundtrip::firstDifference(trimmed, expectedNow), "") << where;
+          }
+          ++counted;
+        } else {
+          EXPECT_FALSE(jet::format::trimRowInto(row, def, def, L, trimmed)) << where << ": a row older than a column";
+        }
+      }
+    }
+  }
+  EXPECT_GT(tables, 20u);
+  EXPECT_GT(asStored, 40u);
+  EXPECT_GT(counted, 40u);
+  std::cout << tables << " tables, " << asStored << " stored rows trimmed, " << declined << " left to the cells, "
+            << counted << " rows with a counter trimmed\n";
+}

@@ -136,6 +136,112 @@ void encodeRowInto(const TableDef& def, const std::vector<RowValue>& values, con
 
 namespace {
 
+// The end of the fixed area of rows holding every column of `def` (Yes/No columns take none).
+size_t fixedAreaSize(const TableDef& def) {
+  size_t size = 0;
+  for (const auto& c : def.columns)
+    if (c.fixed() && !c.storedAsMaskBit()) size = std::max<size_t>(size, size_t{c.fixedOffset} + c.length);
+  return size;
+}
+
+// Variable slots in rows holding every column of `def`.
+size_t varSlotCount(const TableDef& def) {
+  size_t slots = 0;
+  for (const auto& c : def.columns)
+    if (!c.fixed()) slots = std::max<size_t>(slots, size_t{c.varSlot} + 1);
+  return slots;
+}
+
+}  // namespace
+
+bool trimmableRowLayout(const TableDef& from, const TableDef& to, const Layout& L) {
+  if (L.rowCountSize != 2 || to.columns.size() > from.columns.size()) return false;
+  const size_t keptFixed = fixedAreaSize(to);
+  size_t filled = 0;
+  for (size_t k = 0; k < to.columns.size(); ++k) {
+    const auto& a = from.columns[k];
+    const auto& b = to.columns[k];
+    if (a.id != b.id || b.id >= to.nextColumnId || a.storedAsMaskBit() != b.storedAsMaskBit()) return false;
+    if (a.type() != b.type() || a.fixed() != b.fixed() || a.calculated() || b.calculated()) return false;
+    if (a.storedAsMaskBit()) continue;
+    if (a.fixed()) {
+      if (a.fixedOffset != b.fixedOffset || a.length != b.length) return false;
+      filled += a.length;
+    } else if (a.varSlot != b.varSlot) {
+      return false;
+    }
+  }
+  if (filled != keptFixed) return false;  // a gap, or columns sharing bytes
+  for (size_t k = to.columns.size(); k < from.columns.size(); ++k) {
+    const auto& c = from.columns[k];
+    if (c.id < to.nextColumnId) return false;
+    if (c.storedAsMaskBit()) continue;
+    if (!c.fixed() || c.fixedOffset < keptFixed) return false;
+  }
+  return varSlotCount(from) == varSlotCount(to);
+}
+
+bool trimRowInto(const RowView& row, const TableDef& from, const TableDef& to, const Layout& L,
+                 std::vector<uint8_t>& out) {
+  const ByteSpan bytes = row.bytes();
+  const size_t n = bytes.size();
+  if (L.rowCountSize != 2 || row.columnCount() != from.nextColumnId) return false;
+  const size_t fromFixed = fixedAreaSize(from);
+  const size_t toFixed = fixedAreaSize(to);
+  const size_t slots = varSlotCount(to);
+  const size_t fromMask = (from.nextColumnId + 7u) / 8u;
+  const size_t toMask = (to.nextColumnId + 7u) / 8u;
+  const size_t head = L.rowCountSize;  // the column count
+  size_t dataBegin = head + fromFixed, dataEnd = dataBegin;
+  if (slots > 0) {
+    // [count][fixed][variable data][offsets, last first][slot count][null mask]
+    if (n < fromMask + 2) return false;
+    const size_t countPos = n - fromMask - 2;
+    if (le16(bytes, countPos) != slots || countPos < 2 * (slots + 1)) return false;
+    const size_t table = countPos - 2 * (slots + 1);
+    auto offset = [&](size_t k) { return size_t{le16(bytes, countPos - 2 * (k + 1))}; };
+    if (offset(0) != dataBegin || offset(slots) != table) return false;
+    for (size_t k = 0; k < slots; ++k)
+      if (offset(k) > offset(k + 1)) return false;
+    dataEnd = table;
+    // Every byte of the variable data belongs to a present column: a Null, or a slot no
+    // column owns (a deleted column's), holds none.
+    size_t owned = 0;
+    for (const auto& c : to.columns)
+      if (!c.fixed() && row.present(c.id)) owned += offset(c.varSlot + 1u) - offset(c.varSlot);
+    if (owned != dataEnd - dataBegin) return false;
+  } else if (n != head + fromFixed + fromMask) {
+    return false;
+  }
+
+  const size_t shift = fromFixed - toFixed;
+  out.resize(head + toFixed + (dataEnd - dataBegin) + (slots > 0 ? 2 * (slots + 2) : 0) + toMask);
+  put16(out, 0, to.nextColumnId);
+  std::memcpy(out.data() + head, bytes.data() + head, toFixed);
+  std::memcpy(out.data() + head + toFixed, bytes.data() + dataBegin, dataEnd - dataBegin);
+  size_t at = head + toFixed + (dataEnd - dataBegin);
+  if (slots > 0) {
+    const size_t countPos = n - fromMask - 2;
+    for (size_t k = slots + 1; k-- > 0;) {
+      put16(out, at, static_cast<uint16_t>(le16(bytes, countPos - 2 * (k + 1)) - shift));
+      at += 2;
+    }
+    put16(out, at, static_cast<uint16_t>(slots));
+    at += 2;
+  }
+  std::memset(out.data() + at, 0, toMask);
+  for (const auto& c : to.columns) {
+    const bool present = row.present(c.id);
+    if (present)
+      out[at + c.id / 8u] |= static_cast<uint8_t>(1u << (c.id % 8u));
+    else if (c.fixed() && !c.storedAsMaskBit())
+      std::memset(out.data() + head + c.fixedOffset, 0, c.length);  // a Null keeps zeros in its place
+  }
+  return true;
+}
+
+namespace {
+
 template <typename T>
 const T& need(const Value& v) {
   if (const T* p = std::get_if<T>(&v)) return *p;

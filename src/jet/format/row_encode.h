@@ -8,6 +8,7 @@
 
 #include "jet/format/bytes.h"
 #include "jet/format/layout.h"
+#include "jet/format/row.h"
 #include "jet/format/table_def.h"
 #include "jet/format/value.h"
 #include "jet/format/value_codec.h"
@@ -30,6 +31,21 @@ std::vector<uint8_t> encodeRow(const TableDef& def, const std::vector<RowValue>&
 // The same into `out` (replacing what it held, keeping its capacity): for writers of many rows.
 void encodeRowInto(const TableDef& def, const std::vector<RowValue>& values, const Layout& layout,
                    std::vector<uint8_t>& out, std::optional<uint16_t> columnCount = std::nullopt);
+
+// Whether rows of `to` can be made from rows of `from` by trimRowInto: Jet4/ACE rows; `to`'s
+// columns are `from`'s first ones (same ids, types and places; whether their stored bytes fit
+// is the caller's to check, as for any copy of stored cells), its
+// fixed columns fill its fixed area without a gap, and every column of `from` left out is a
+// fixed-size or Yes/No one whose bytes lie past that area (as a counter added to a copy is).
+bool trimmableRowLayout(const TableDef& from, const TableDef& to, const Layout& layout);
+// A stored row of `from` as a row of `to` (trimmableRowLayout): the kept bytes moved in two
+// runs, the offsets shifted, the null mask cut. The result is byte for byte what
+// encodeRowInto makes of the row's cells. False (`out` unspecified) for a row not laid out
+// the way encodeRowInto lays rows out (one that predates an added column, bytes between the
+// variable data and its offsets, a Null variable column with bytes): the caller then copies
+// it cell by cell. Memo/OLE references are copied as they are.
+bool trimRowInto(const RowView& row, const TableDef& from, const TableDef& to, const Layout& layout,
+                 std::vector<uint8_t>& out);
 
 // The stored bytes of a non-NULL value of a fixed or variable column (not Yes/No, whose
 // value is the mask bit, and not Memo/OLE, see encodeLongValueRef). Text: UTF-16LE,

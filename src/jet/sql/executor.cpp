@@ -103,15 +103,18 @@ long selectInto(Database& db, const Select& s) {
       const auto& L = db.layout();
       PageFiller filler(db, target, targetDef->ownedMap, targetDef->freeMap);
       // All the columns, laid out alike: the rows themselves can be copied.
-      bool whole = cols.size() == def->columns.size() && sameRowLayout(*def, *targetDef);
-      for (size_t k = 0; whole && k < cols.size(); ++k) whole = cols[k] == k;
+      bool leading = true;  // the chosen columns are the table's first ones, in order
+      for (size_t k = 0; leading && k < cols.size(); ++k) leading = cols[k] == k;
+      bool whole = leading && cols.size() == def->columns.size() && sameRowLayout(*def, *targetDef);
+      // All but some last fixed-size columns (a numbered copy's counter): rows lose those bytes.
+      bool trimmed = leading && !whole && format::trimmableRowLayout(*def, *targetDef, L);
       std::vector<format::RowValue> cells(cols.size());
       std::vector<uint8_t> row;
       while (cursor.next()) {
         if (where && !(cursor.value(cursor.def().columns[where->first]) == where->second)) continue;
         if (whole) {
           copyStoredRow(db, cursor.row(), *def, target, *targetDef, row);
-        } else {
+        } else if (!trimmed || !copyTrimmedRow(db, cursor.row(), *def, target, *targetDef, row)) {
           for (size_t k = 0; k < cols.size(); ++k)
             copyStoredCell(db, cursor.row(), def->columns[cols[k]], target, *targetDef, targetDef->columns[k], cells[k]);
           format::encodeRowInto(*targetDef, cells, L, row);

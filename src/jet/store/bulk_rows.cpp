@@ -64,22 +64,46 @@ bool sameRowLayout(const format::TableDef& from, const format::TableDef& to) {
   return format::tableHasVarTable(from) == format::tableHasVarTable(to);
 }
 
-void copyStoredRow(Database& db, const format::RowView& row, const format::TableDef& def, uint32_t targetTdef,
-                   const format::TableDef& target, std::vector<uint8_t>& out) {
-  format::ByteSpan bytes = row.bytes();
-  out.assign(bytes.begin(), bytes.end());
-  for (size_t k = 0; k < def.columns.size(); ++k) {
+namespace {
+
+// Gives each Memo/OLE value of `row` (of `def`) that is not inline its own copy on the
+// target's long-value pages, and points its reference in `out` (the same cells as a row of
+// `target`, whose columns are the first of `def`) at the copy.
+void repointLongValues(Database& db, const format::RowView& row, const format::TableDef& def, uint32_t targetTdef,
+                       const format::TableDef& target, std::vector<uint8_t>& out) {
+  std::optional<format::RowView> copied;
+  for (size_t k = 0; k < target.columns.size(); ++k) {
     const auto& c = def.columns[k];
     if (!c.longValue()) continue;
     auto cell = row.columnBytes(c);
     if (!cell || cell->size() < 12) continue;
     auto ref = format::decodeLongValueRef(*cell);
     if (ref.kind == format::LongValueRef::Kind::Inline) continue;
+    if (!copied) copied.emplace(format::ByteSpan(out), db.layout(), format::tableHasVarTable(target));
+    auto place = copied->columnBytes(target.columns[k]);
+    if (!place || place->size() != cell->size()) damaged("a long value's reference moved in a copied row");
+    const size_t at = static_cast<size_t>(place->data() - out.data());
     std::vector<uint8_t> fresh;
     copyLongValue(db, ref, targetTdef, target, target.columns[k], fresh);
     if (fresh.size() != 12) damaged("a long value's copy changed its size");
-    std::copy(fresh.begin(), fresh.end(), out.begin() + (cell->data() - bytes.data()));
+    std::copy(fresh.begin(), fresh.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
   }
+}
+
+}  // namespace
+
+void copyStoredRow(Database& db, const format::RowView& row, const format::TableDef& def, uint32_t targetTdef,
+                   const format::TableDef& target, std::vector<uint8_t>& out) {
+  format::ByteSpan bytes = row.bytes();
+  out.assign(bytes.begin(), bytes.end());
+  repointLongValues(db, row, def, targetTdef, target, out);
+}
+
+bool copyTrimmedRow(Database& db, const format::RowView& row, const format::TableDef& def, uint32_t targetTdef,
+                    const format::TableDef& target, std::vector<uint8_t>& out) {
+  if (!format::trimRowInto(row, def, target, db.layout(), out)) return false;
+  repointLongValues(db, row, def, targetTdef, target, out);
+  return true;
 }
 
 bool storedBytesFit(const format::ColumnDef& from, const format::ColumnDef& to) {
