@@ -13,7 +13,7 @@
 #include "ado/type_codes.h"
 #include "db/values.h"
 #include "engine/judged_ahead.h"
-#include "engine/row_key.h"
+#include "engine/walk_key.h"
 #include "engine/run_room.h"
 #include "engine/seen_keys.h"
 #include "jet/format/text.h"
@@ -296,7 +296,7 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
       ahead.reset();  // no thread to be had: the walk judges its rows itself
     }
   }
-  RowKey key;
+  WalkKey key;
   std::string caption;  // one buffer for every row's caption
   std::string deletion;  // and for every row's DELETE statement
   const std::string deletionHead = "delete from `" + scratch + "` where `" + identifier + "`=";
@@ -312,21 +312,29 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
     const int failuresBefore = trap.failures();
     // The verdict of the thread ahead stands only while this row's steps all go through.
     auto stepsWent = [&] { return trap.failures() == failuresBefore; };
+    std::optional<bool> verdict;
+    if (ahead && ahead->running()) {
+      verdict = ahead->duplicate(static_cast<size_t>(j));
+      if (!verdict) ahead->stopAt(static_cast<size_t>(j));
+    }
     trap.step(170, [&] { key.clear(); });
     auto keyFields = trap.value(172, [&] { return require(rs).fieldCount(); });
     for (size_t k = 0; k + 1 < keyFields.value_or(0); ++k) {
       if (yieldClosed(174)) return stopped();
       trap.step(176, [&] {
+        // The thread read this row's fields without fault: they are read again only if the
+        // key is used (a step of this row fails).
+        if (verdict && key.note(static_cast<size_t>(j), k)) return;
         ado::Variant value = require(rs).field(k).value();
-        key.append(hooks.keyValue ? hooks.keyValue(k, value) : value);
+        key.append(rs.get(), hooks.keyValue ? hooks.keyValue(k, value) : value);
       });
     }
     std::optional<bool> judged;
-    if (ahead && ahead->running()) {
-      if (stepsWent()) judged = ahead->duplicate(static_cast<size_t>(j));
-      if (!judged) ahead->stopAt(static_cast<size_t>(j));
+    if (verdict) {
+      if (stepsWent()) judged = verdict;
+      else ahead->stopAt(static_cast<size_t>(j));
     }
-    bool duplicate = trap.test(182, [&] { return judged ? *judged : seen.contains(key.packed()); });
+    bool duplicate = trap.test(182, [&] { return judged ? *judged : seen.contains(key.packed(rs.get())); });
     // A failed test counts as a duplicate whose key is not kept: the thread's set must not
     // keep it either.
     if (judged && !stepsWent()) {
@@ -345,7 +353,7 @@ RunSummary runDuplicateRemoval(const RunInputs& in, RunView& view) {
       });
     } else {
       trap.step(186, [&] {
-        if (!judged) seen.addNew(key.packed());  // else the thread ahead has added it
+        if (!judged) seen.addNew(key.packed(rs.get()));  // else the thread ahead has added it
       });
       if (judged && !stepsWent()) ahead->stopAt(static_cast<size_t>(j));
     }
