@@ -33,7 +33,7 @@
 #include "ado/recordset.h"
 #include "ado/type_codes.h"
 #include "engine/judged_ahead.h"
-#include "engine/row_key.h"
+#include "engine/walk_key.h"
 #include "engine/run_room.h"
 #include "engine/seen_keys.h"
 #include "jet/format/text.h"
@@ -176,16 +176,20 @@ void replay(const fs::path& file, const Target& target) {
     engine::SeenKeys keys;
     keys.reserve(static_cast<size_t>(n));
     engine::JudgedAhead ahead(rs, target.keys.size(), keys);
-    engine::RowKey key;
+    engine::WalkKey key;
     for (long i = 0; i < n; ++i) {
+      std::optional<bool> judged;
+      if (ahead.running()) {
+        judged = ahead.duplicate(static_cast<size_t>(i));
+        if (!judged) ahead.stopAt(static_cast<size_t>(i));
+      }
       key.clear();
-      for (size_t k = 0; k < target.keys.size(); ++k) key.append(rs.field(k).value());
+      for (size_t k = 0; k < target.keys.size(); ++k)
+        if (!judged || !key.note(static_cast<size_t>(i), k)) key.append(&rs, rs.field(k).value());
       auto number = rs.field(target.keys.size()).value();
       ++rowsRead;
-      std::optional<bool> judged = ahead.duplicate(static_cast<size_t>(i));
-      if (!judged) ahead.stopAt(static_cast<size_t>(i));
-      if (judged ? !*judged : !keys.contains(key.packed())) {
-        if (!judged) keys.addNew(key.packed());
+      if (judged ? !*judged : !keys.contains(key.packed(&rs))) {
+        if (!judged) keys.addNew(key.packed(&rs));
       } else {
         c.execute("delete from `" + kScratch + "` where `" + id + "`=" + jet::format::toUtf8(ado::toText(number)));
         ++removed;
