@@ -148,6 +148,46 @@ void File::writeAt(uint64_t offset, std::span<const uint8_t> data) {
   }
 }
 
+void File::writeAt(uint64_t offset, std::span<const std::span<const uint8_t>> buffers) {
+  std::vector<iovec> parts;
+  parts.reserve(buffers.size());
+  size_t total = 0;
+  for (auto b : buffers) {
+    // iovec names its buffer without const; writev only reads it.
+    parts.push_back({const_cast<uint8_t*>(b.data()), b.size()});
+    total += b.size();
+  }
+  int injected = fault::step();
+  if (injected > 0) failIo(path_, "write", injected);
+  if (injected < 0) {  // a torn write: half of it reaches the file, then the process dies
+    for (size_t i = 0, written = 0; i < buffers.size() && written < total / 2; ++i) {
+      size_t take = std::min(buffers[i].size(), total / 2 - written);
+      if (::pwrite(fd_, buffers[i].data(), take, static_cast<off_t>(offset + written)) < 0) break;
+      written += take;
+    }
+    fault::exitNow();
+  }
+  size_t first = 0;  // the first part not yet written whole
+  while (first < parts.size()) {
+    int count = static_cast<int>(std::min<size_t>(parts.size() - first, 1024));  // Linux takes 1024 at most
+    ssize_t n = ::pwritev(fd_, parts.data() + first, count, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failIo(path_, "write", errno);
+    }
+    offset += static_cast<uint64_t>(n);
+    // A short write (a signal, a full disk on the way): go on after the bytes that went.
+    for (auto done = static_cast<size_t>(n); first < parts.size() && done > 0;) {
+      size_t take = std::min(done, parts[first].iov_len);
+      parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + take;
+      parts[first].iov_len -= take;
+      done -= take;
+      if (parts[first].iov_len == 0) ++first;
+    }
+    while (first < parts.size() && parts[first].iov_len == 0) ++first;
+  }
+}
+
 void File::truncate(uint64_t size) {
   if (int injected = fault::step()) {
     if (injected < 0) fault::exitNow();

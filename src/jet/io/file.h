@@ -34,6 +34,9 @@ class File {
   // where the system allows (a run of pages, each in a buffer of its own).
   void readAt(uint64_t offset, std::span<const std::span<uint8_t>> buffers) const;
   void writeAt(uint64_t offset, std::span<const uint8_t> data);
+  // As writeAt, from several buffers that follow each other in the file, in one system call
+  // where the system allows (a run of pages, each in a buffer of its own). One fault step.
+  void writeAt(uint64_t offset, std::span<const std::span<const uint8_t>> buffers);
   void truncate(uint64_t size);
   void sync();
   bool writable() const { return mode_ == Mode::ReadWrite; }

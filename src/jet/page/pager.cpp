@@ -415,22 +415,36 @@ void Pager::writeCheckpoint() {
 
 void Pager::writePages(const std::vector<uint32_t>& pages) {
   // Runs of consecutive pages go out in one write (a large copy is mostly appended pages).
+  // A plain file's pages go from their own buffers; an encoded file's are encoded in a run
+  // buffer first, each with its own page number's key.
   constexpr size_t kRunPages = 256;
+  const bool plain = codec_.kind == PageCodec::Kind::Plain;
+  std::vector<std::span<const uint8_t>> parts;
   PageData run;
-  run.reserve(kRunPages * pageSize_);
+  if (!plain) run.reserve(kRunPages * pageSize_);
   uint32_t runStart = 0;
+  size_t runPages = 0;
   auto flush = [&] {
-    if (!run.empty()) file_.writeAt(static_cast<uint64_t>(runStart) * pageSize_, run);
+    if (runPages == 0) return;
+    const uint64_t at = static_cast<uint64_t>(runStart) * pageSize_;
+    if (plain) file_.writeAt(at, parts);
+    else file_.writeAt(at, run);
+    parts.clear();
     run.clear();
+    runPages = 0;
   };
   for (uint32_t n : pages) {
-    if (!run.empty() && (n != runStart + run.size() / pageSize_ || run.size() >= kRunPages * pageSize_)) flush();
-    if (run.empty()) runStart = n;
-    // Encoded in place in the run (appended pages too, each with its own page number's key).
+    if (runPages > 0 && (n != runStart + runPages || runPages >= kRunPages)) flush();
+    if (runPages == 0) runStart = n;
     const PageData& page = *dirty_.at(n);
-    size_t at = run.size();
-    run.insert(run.end(), page.begin(), page.end());
-    encodePage(codec_, n, std::span<uint8_t>(run).subspan(at, pageSize_));
+    if (plain) {
+      parts.emplace_back(page);
+    } else {
+      size_t at = run.size();
+      run.insert(run.end(), page.begin(), page.end());
+      encodePage(codec_, n, std::span<uint8_t>(run).subspan(at, pageSize_));
+    }
+    ++runPages;
   }
   flush();
 }
