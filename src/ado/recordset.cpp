@@ -1,5 +1,7 @@
 #include "ado/recordset.h"
 
+#include <limits>
+
 #include "ado/connection.h"
 #include "ado/type_codes.h"
 #include "jet/format/text.h"
@@ -46,9 +48,9 @@ void Recordset::open(const std::string& source, Connection& connection, int curs
     const auto* select = std::get_if<jet::sql::Select>(&statement);
     if (!select || select->into)
       throw jet::Error(jet::ErrorKind::SqlSyntax, "A recordset can only be opened on a SELECT statement.");
-    // A dynamic or forward-only cursor on a whole table shows the rows as they are when it is
-    // first moved or read, so its scan waits until then: a caller that only reads the field
-    // names (a table's columns) reads no row of a large table.
+    // A dynamic or forward-only cursor on a whole table scans as it moves (from the table as
+    // it is when first read): a caller that reads the field names or the first rows of a
+    // large table does not read all of it.
     const bool scanLater = (cursorType == adOpenDynamic || cursorType == adOpenForwardOnly) && !select->where &&
                            select->orderBy.empty();
     auto result = scanLater ? jet::sql::describe(*db, *select) : jet::sql::query(*db, *select, cursorType == adOpenStatic);
@@ -93,6 +95,7 @@ void Recordset::close() {
   open_ = false;
   rows_.clear();
   rowsPending_ = false;
+  scan_.reset();
   snapshot_.reset();
   scanOrder_.clear();
   memory_.clear();
@@ -124,7 +127,7 @@ Field Recordset::field(const std::string& name) const {
 
 bool Recordset::eof() const {
   requireOpen();
-  return position_ >= (inMemory_ ? memory_.size() : rows().size());
+  return inMemory_ ? position_ >= memory_.size() : !hasRow(position_);
 }
 
 void Recordset::moveNext() {
@@ -160,16 +163,25 @@ long Recordset::recordCount() const {
   return static_cast<long>(inMemory_ ? memory_.size() : rows().size());
 }
 
-const std::vector<jet::RowLocation>& Recordset::rows() const {
-  if (rowsPending_) {
-    std::vector<jet::RowLocation> found;
+bool Recordset::hasRow(size_t position) const {
+  if (rowsPending_ && position >= rows_.size()) {
     translateErrors([&] {
-      jet::RowCursor cursor(*db_, tdefPage_);
-      while (cursor.next()) found.push_back(cursor.location());
+      if (!scan_) scan_ = std::make_unique<jet::RowCursor>(*db_, tdefPage_);
+      while (rows_.size() <= position) {
+        if (!scan_->next()) {
+          rowsPending_ = false;
+          scan_.reset();
+          break;
+        }
+        rows_.push_back(scan_->location());
+      }
     });
-    rows_ = std::move(found);
-    rowsPending_ = false;
   }
+  return position < rows_.size();
+}
+
+const std::vector<jet::RowLocation>& Recordset::rows() const {
+  hasRow(std::numeric_limits<size_t>::max() - 1);
   return rows_;
 }
 
@@ -179,7 +191,7 @@ void Recordset::loadRow() const {
   rowView_.reset();
   if (!snapshot_) {
     translateErrors([&] {
-      auto row = jet::rowAt(*db_, *def_, rows()[position_], rowPage_);
+      auto row = jet::rowAt(*db_, *def_, rows_.at(position_), rowPage_);
       if (!row) throw jet::Error(jet::ErrorKind::DamagedFile, "The current record has been deleted.");
       rowView_.emplace(*row);
     });

@@ -3,8 +3,9 @@
 // (jet/store/row_snapshot.h): later changes to the table, deletes included, do not change
 // what it shows. Other cursors keep the row locations found when they open and decode a
 // row's values from the file when it becomes current (opening costs one scan, no decoding);
-// a dynamic or forward-only cursor on a whole table (no WHERE, no ORDER BY) makes that scan
-// when it is first moved or read instead, so reading its field names reads no row.
+// a dynamic or forward-only cursor on a whole table (no WHERE, no ORDER BY) scans as it
+// moves instead, so reading its field names reads no row, and reading its first rows only
+// the pages that hold them.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,10 @@ namespace format {
 struct TableDef;
 }
 }  // namespace jet
+
+namespace jet {
+class RowCursor;
+}
 
 namespace ado {
 
@@ -98,6 +103,7 @@ class Recordset {
   void requireOpen() const;
   void loadRow() const;
   const std::vector<jet::RowLocation>& rows() const;
+  bool hasRow(size_t position) const;
 
   bool open_ = false;
   int cursorLocation_ = 2;
@@ -109,9 +115,11 @@ class Recordset {
   std::shared_ptr<const jet::format::TableDef> def_;
   std::unique_ptr<jet::TablePin> pin_;  // rows_ are locations: the table must not move
   uint32_t tdefPage_ = 0;
-  // The rows' locations; a scan not made yet when rowsPending_ (rows() makes it).
+  // The rows' locations. A cursor that scans as it is moved (rowsPending_) finds them as
+  // they are needed: hasRow(p) scans up to position p, rows() to the end.
   mutable std::vector<jet::RowLocation> rows_;
   mutable bool rowsPending_ = false;
+  mutable std::unique_ptr<jet::RowCursor> scan_;  // started at the first need
   std::shared_ptr<jet::RowSnapshot> snapshot_;  // static cursors
   std::vector<uint32_t> scanOrder_;             // snapshot row of each position (empty: the same)
   // Schema rowsets.
