@@ -211,3 +211,39 @@ TEST(Recordset, MissingTableAndBadSqlAreErrors) {
     EXPECT_THROW(r.open(bad, c, 2, 3), ado::Error) << bad;
   }
 }
+
+// A dynamic cursor on a whole table reads its rows as it moves; asking for the count midway
+// finishes the scan. Either way it shows the rows, in order, that a static cursor shows:
+// across many pages, past deleted rows.
+TEST(Recordset, ADynamicCursorThatScansAsItMovesShowsTheRowsAStaticOneShows) {
+  testsupport::TempDir dir;
+  auto file = dir.path() / "scan.accdb";
+  jet::createDatabase(file, jet::format::FileVersion::Ace14);
+  ado::Connection c;
+  c.setMode(ado::adModeReadWrite);
+  c.open(aceString(file.string()));
+  c.execute("CREATE TABLE T (N LONG, S TEXT(200))");
+  for (int i = 0; i < 400; ++i)
+    c.execute("INSERT INTO T (N, S) VALUES (" + std::to_string(i) + ", '" + std::string(150, static_cast<char>('a' + i % 26)) + "')");
+  for (int i = 0; i < 400; i += 7) c.execute("DELETE FROM T WHERE N = " + std::to_string(i));
+  auto numbers = [&](int cursorType, long countAt) {
+    std::vector<int32_t> out;
+    ado::Recordset rs;
+    rs.open("SELECT * FROM [T];", c, cursorType, ado::adLockReadOnly);
+    for (long i = 0; !rs.eof(); ++i) {
+      if (i == countAt) {
+        EXPECT_EQ(rs.recordCount(), 400 - 58);
+      }
+      out.push_back(std::get<int32_t>(rs.field("N").value()));
+      rs.moveNext();
+    }
+    return out;
+  };
+  const auto expected = numbers(ado::adOpenStatic, -1);
+  ASSERT_EQ(expected.size(), 400u - 58u);
+  EXPECT_EQ(expected[6], 8);
+  for (long countAt : {-1L, 0L, 5L, 341L}) {
+    EXPECT_EQ(numbers(ado::adOpenDynamic, countAt), expected) << "count asked at row " << countAt;
+    EXPECT_EQ(numbers(ado::adOpenForwardOnly, countAt), expected) << "count asked at row " << countAt;
+  }
+}
