@@ -144,6 +144,14 @@ Variant Recordset::snapshotValue(size_t position, size_t index) const {
   return translateErrors([&] { return snapshot_->value(snapshotRow(position), index); });
 }
 
+bool Recordset::snapshotTextInto(size_t position, size_t index, std::u16string& out) const {
+  if (!isSnapshot()) throw Error(kClosed, "Operation is not allowed when the object is closed.");
+  if (position >= rows_.size() || index >= columns_.size())
+    throw Error(kNotFound, "Item cannot be found in the collection (row " + std::to_string(position + 1) + ", field " +
+                               std::to_string(index) + ").");
+  return translateErrors([&] { return snapshot_->textInto(snapshotRow(position), index, out); });
+}
+
 void Recordset::moveFirst() {
   requireOpen();
   position_ = 0;

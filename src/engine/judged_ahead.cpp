@@ -17,13 +17,17 @@ JudgedAhead::~JudgedAhead() { stop(); }
 
 void JudgedAhead::judge() {
   RowKey key;
+  std::u16string text;  // one buffer for every text field read
   for (size_t row = 0; row < rows_; ++row) {
     if (stopping_.load(std::memory_order_relaxed)) return;
     Verdict verdict = kUnjudged;
     try {
       // The key exactly as the walk builds it from the same row's fields.
       key.clear();
-      for (size_t k = 0; k < keyFields_; ++k) key.append(walk_.snapshotValue(row, k));
+      for (size_t k = 0; k < keyFields_; ++k) {
+        if (walk_.snapshotTextInto(row, k, text)) key.appendText(text);  // as append() takes a text
+        else key.append(walk_.snapshotValue(row, k));
+      }
       if (seen_.contains(key.packed())) {
         verdict = kDuplicate;
       } else {

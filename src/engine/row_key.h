@@ -13,10 +13,11 @@ class RowKey {
  public:
   void clear() { packed_.clear(); }
   void append(const ado::Variant& value);
+  // The same for a text value, given as its characters.
+  void appendText(std::u16string_view text);
   const std::u16string& packed() const { return packed_; }
 
  private:
-  void appendText(std::u16string_view text);
 
   std::u16string packed_;
 };

@@ -50,9 +50,14 @@ std::u16string viaIconv(ByteSpan stored, uint16_t codePage) {
 }  // namespace
 
 std::u16string decodeUtf16Text(ByteSpan s) {
+  std::u16string out;
+  decodeUtf16TextInto(s, out);
+  return out;
+}
+
+void decodeUtf16TextInto(ByteSpan s, std::u16string& out) {
   // Characters are written through a pointer into a string sized for the most there can
   // be, then cut to what was decoded: every text cell of a scan passes through here.
-  std::u16string out;
   if (s.size() >= 2 && s[0] == 0xFF && s[1] == 0xFE) {
     // Compressed: one byte per character until a 00 byte switches to two-byte characters,
     // and the next 00 switches back. There are at most as many characters as bytes.
@@ -75,11 +80,10 @@ std::u16string decodeUtf16Text(ByteSpan s) {
       }
     }
     out.resize(static_cast<size_t>(to - out.data()));
-    return out;
+    return;
   }
   out.resize(s.size() / 2);
   for (size_t k = 0; k < out.size(); ++k) out[k] = static_cast<char16_t>(s[2 * k] | (s[2 * k + 1] << 8));
-  return out;
 }
 
 std::u16string decodeCodePageText(ByteSpan s, uint16_t codePage) {

@@ -4,6 +4,7 @@
 // and decoded into values only when read.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "jet/format/layout.h"
@@ -30,6 +31,9 @@ class RowSnapshot {
   size_t rows() const { return columns_.empty() ? rowCount_ : state_.size() / columns_.size(); }
   // The value of column `column` of snapshot row `row`.
   Value value(size_t row, size_t column) const;
+  // The same cell's text, decoded into `out` (its buffer kept from call to call), when it is
+  // a non-Null value of a Jet4/ACE Text column: what value() holds then. False otherwise.
+  bool textInto(size_t row, size_t column, std::u16string& out) const;
 
  private:
   enum : uint8_t { kNull = 0, kStored = 1, kLongData = 2, kTrue = 3 };
