@@ -136,8 +136,9 @@ void replay(const fs::path& file, const Target& target) {
     ph.mark("read field names");
     usable = !id.empty();
     if (usable) {
+      // As the run reads it: row by row, stopping at the first value that is not a number
+      // (the cursor scans as it moves, so rows past that one are never read).
       std::vector<int32_t> values;
-      values.reserve(static_cast<size_t>(rs.recordCount()));
       for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         auto v = rs.field(column).value();
         auto* n = std::get_if<int32_t>(&v);
