@@ -25,6 +25,21 @@ namespace {
   throw Error(kind, text);
 }
 
+// After a vectored read or write that moved `done` bytes from parts[first] on (a short one:
+// a signal, the end of the file, a full disk on the way): the parts are cut to what is left.
+// Returns the first part with bytes left.
+size_t skipDone(std::vector<iovec>& parts, size_t first, size_t done) {
+  while (first < parts.size() && done > 0) {
+    size_t take = std::min(done, parts[first].iov_len);
+    parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + take;
+    parts[first].iov_len -= take;
+    done -= take;
+    if (parts[first].iov_len == 0) ++first;
+  }
+  while (first < parts.size() && parts[first].iov_len == 0) ++first;
+  return first;
+}
+
 }  // namespace
 
 File File::open(const std::filesystem::path& path, Mode mode) {
@@ -117,14 +132,7 @@ void File::readAt(uint64_t offset, std::span<const std::span<uint8_t>> buffers) 
     }
     if (n == 0) break;
     offset += static_cast<uint64_t>(n);
-    // A short read (a signal, the end of the file): go on after the bytes that came.
-    for (auto done = static_cast<size_t>(n); first < parts.size() && done > 0;) {
-      size_t take = std::min(done, parts[first].iov_len);
-      parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + take;
-      parts[first].iov_len -= take;
-      done -= take;
-      if (parts[first].iov_len == 0) ++first;
-    }
+    first = skipDone(parts, first, static_cast<size_t>(n));
   }
   for (; first < parts.size(); ++first) std::memset(parts[first].iov_base, 0, parts[first].iov_len);
 }
@@ -176,15 +184,7 @@ void File::writeAt(uint64_t offset, std::span<const std::span<const uint8_t>> bu
       failIo(path_, "write", errno);
     }
     offset += static_cast<uint64_t>(n);
-    // A short write (a signal, a full disk on the way): go on after the bytes that went.
-    for (auto done = static_cast<size_t>(n); first < parts.size() && done > 0;) {
-      size_t take = std::min(done, parts[first].iov_len);
-      parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + take;
-      parts[first].iov_len -= take;
-      done -= take;
-      if (parts[first].iov_len == 0) ++first;
-    }
-    while (first < parts.size() && parts[first].iov_len == 0) ++first;
+    first = skipDone(parts, first, static_cast<size_t>(n));
   }
 }
 
