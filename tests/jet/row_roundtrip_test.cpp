@@ -236,9 +236,11 @@ TEST(RowRoundTrip, ATrimmedRowIsTheRowItsCellsEncodeTo) {
     for (const auto* e : f.db->catalog().userTables()) {
       jet::RowCursor cursor(*f.db, e->tdefPage());
       const auto& def = cursor.def();
-      if (!jet::format::trimmableRowLayout(def, def, L)) continue;
+      const auto same = jet::format::trimmableRowLayout(def, def, L);
+      if (!same) continue;
       const auto wider = withCounterAfter(def);
-      ASSERT_TRUE(jet::format::trimmableRowLayout(wider, def, L)) << f.name << " " << jet::format::toUtf8(e->name);
+      const auto trim = jet::format::trimmableRowLayout(wider, def, L);
+      ASSERT_TRUE(trim) << f.name << " " << jet::format::toUtf8(e->name);
       ++tables;
       std::vector<uint8_t> trimmed;
       while (cursor.next()) {
@@ -247,7 +249,7 @@ TEST(RowRoundTrip, ATrimmedRowIsTheRowItsCellsEncodeTo) {
         std::string where = f.name + " " + jet::format::toUtf8(e->name);
         if (row.columnCount() == def.nextColumnId) {
           auto expected = jet::format::encodeRow(def, cells, L);
-          if (jet::format::trimRowInto(row, def, def, L, trimmed)) {
+          if (jet::format::trimRowInto(row, def, def, *same, trimmed)) {
             EXPECT_EQ(roundtrip::firstDifference(trimmed, expected), "") << where;
             ++asStored;
           } else {
@@ -267,12 +269,12 @@ TEST(RowRoundTrip, ATrimmedRowIsTheRowItsCellsEncodeTo) {
                 std::fill_n(source.begin() + 2 + c.fixedOffset, c.length, uint8_t{0xEE});
             }
             jet::format::RowView sourceView(source, L, jet::format::tableHasVarTable(wider));
-            ASSERT_TRUE(jet::format::trimRowInto(sourceView, wider, def, L, trimmed)) << where;
+            ASSERT_TRUE(jet::format::trimRowInto(sourceView, wider, def, *trim, trimmed)) << where;
             EXPECT_EQ(roundtrip::firstDifference(trimmed, expectedNow), "") << where;
           }
           ++counted;
         } else {
-          EXPECT_FALSE(jet::format::trimRowInto(row, def, def, L, trimmed)) << where << ": a row older than a column";
+          EXPECT_FALSE(jet::format::trimRowInto(row, def, def, *same, trimmed)) << where << ": a row older than a column";
         }
       }
     }

@@ -154,44 +154,45 @@ size_t varSlotCount(const TableDef& def) {
 
 }  // namespace
 
-bool trimmableRowLayout(const TableDef& from, const TableDef& to, const Layout& L) {
-  if (L.rowCountSize != 2 || to.columns.size() > from.columns.size()) return false;
+std::optional<RowTrim> trimmableRowLayout(const TableDef& from, const TableDef& to, const Layout& L) {
+  if (L.rowCountSize != 2 || to.columns.size() > from.columns.size()) return std::nullopt;
   const size_t keptFixed = fixedAreaSize(to);
   size_t filled = 0;
   for (size_t k = 0; k < to.columns.size(); ++k) {
     const auto& a = from.columns[k];
     const auto& b = to.columns[k];
-    if (a.id != b.id || b.id >= to.nextColumnId || a.storedAsMaskBit() != b.storedAsMaskBit()) return false;
-    if (a.type() != b.type() || a.fixed() != b.fixed() || a.calculated() || b.calculated()) return false;
+    if (a.id != b.id || b.id >= to.nextColumnId || a.storedAsMaskBit() != b.storedAsMaskBit()) return std::nullopt;
+    if (a.type() != b.type() || a.fixed() != b.fixed() || a.calculated() || b.calculated()) return std::nullopt;
     if (a.storedAsMaskBit()) continue;
     if (a.fixed()) {
-      if (a.fixedOffset != b.fixedOffset || a.length != b.length) return false;
+      if (a.fixedOffset != b.fixedOffset || a.length != b.length) return std::nullopt;
       filled += a.length;
     } else if (a.varSlot != b.varSlot) {
-      return false;
+      return std::nullopt;
     }
   }
-  if (filled != keptFixed) return false;  // a gap, or columns sharing bytes
+  if (filled != keptFixed) return std::nullopt;  // a gap, or columns sharing bytes
   for (size_t k = to.columns.size(); k < from.columns.size(); ++k) {
     const auto& c = from.columns[k];
-    if (c.id < to.nextColumnId) return false;
+    if (c.id < to.nextColumnId) return std::nullopt;
     if (c.storedAsMaskBit()) continue;
-    if (!c.fixed() || c.fixedOffset < keptFixed) return false;
+    if (!c.fixed() || c.fixedOffset < keptFixed) return std::nullopt;
   }
-  return varSlotCount(from) == varSlotCount(to);
+  if (varSlotCount(from) != varSlotCount(to)) return std::nullopt;
+  return RowTrim{fixedAreaSize(from), keptFixed, varSlotCount(to)};
 }
 
-bool trimRowInto(const RowView& row, const TableDef& from, const TableDef& to, const Layout& L,
+bool trimRowInto(const RowView& row, const TableDef& from, const TableDef& to, const RowTrim& trim,
                  std::vector<uint8_t>& out) {
   const ByteSpan bytes = row.bytes();
   const size_t n = bytes.size();
-  if (L.rowCountSize != 2 || row.columnCount() != from.nextColumnId) return false;
-  const size_t fromFixed = fixedAreaSize(from);
-  const size_t toFixed = fixedAreaSize(to);
-  const size_t slots = varSlotCount(to);
+  if (row.columnCount() != from.nextColumnId) return false;
+  const size_t fromFixed = trim.fromFixed;
+  const size_t toFixed = trim.toFixed;
+  const size_t slots = trim.slots;
   const size_t fromMask = (from.nextColumnId + 7u) / 8u;
   const size_t toMask = (to.nextColumnId + 7u) / 8u;
-  const size_t head = L.rowCountSize;  // the column count
+  const size_t head = 2;  // the column count (Jet4/ACE)
   size_t dataBegin = head + fromFixed, dataEnd = dataBegin;
   if (slots > 0) {
     // [count][fixed][variable data][offsets, last first][slot count][null mask]

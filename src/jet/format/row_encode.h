@@ -32,19 +32,25 @@ std::vector<uint8_t> encodeRow(const TableDef& def, const std::vector<RowValue>&
 void encodeRowInto(const TableDef& def, const std::vector<RowValue>& values, const Layout& layout,
                    std::vector<uint8_t>& out, std::optional<uint16_t> columnCount = std::nullopt);
 
+// How rows of `from` become rows of `to` by trimRowInto, worked out once for a copy.
+struct RowTrim {
+  size_t fromFixed = 0;  // the fixed areas' sizes
+  size_t toFixed = 0;
+  size_t slots = 0;  // variable slots, the same in both
+};
 // Whether rows of `to` can be made from rows of `from` by trimRowInto: Jet4/ACE rows; `to`'s
 // columns are `from`'s first ones (same ids, types and places; whether their stored bytes fit
-// is the caller's to check, as for any copy of stored cells), its
-// fixed columns fill its fixed area without a gap, and every column of `from` left out is a
-// fixed-size or Yes/No one whose bytes lie past that area (as a counter added to a copy is).
-bool trimmableRowLayout(const TableDef& from, const TableDef& to, const Layout& layout);
-// A stored row of `from` as a row of `to` (trimmableRowLayout): the kept bytes moved in two
-// runs, the offsets shifted, the null mask cut. The result is byte for byte what
+// is the caller's to check, as for any copy of stored cells), its fixed columns fill its
+// fixed area without a gap, and every column of `from` left out is a fixed-size or Yes/No one
+// whose bytes lie past that area (as a counter added to a copy is).
+std::optional<RowTrim> trimmableRowLayout(const TableDef& from, const TableDef& to, const Layout& layout);
+// A stored row of `from` as a row of `to` (`trim` from trimmableRowLayout): the kept bytes
+// moved in two runs, the offsets shifted, the null mask cut. The result is byte for byte what
 // encodeRowInto makes of the row's cells. False (`out` unspecified) for a row not laid out
 // the way encodeRowInto lays rows out (one that predates an added column, bytes between the
 // variable data and its offsets, a Null variable column with bytes): the caller then copies
 // it cell by cell. Memo/OLE references are copied as they are.
-bool trimRowInto(const RowView& row, const TableDef& from, const TableDef& to, const Layout& layout,
+bool trimRowInto(const RowView& row, const TableDef& from, const TableDef& to, const RowTrim& trim,
                  std::vector<uint8_t>& out);
 
 // The stored bytes of a non-NULL value of a fixed or variable column (not Yes/No, whose

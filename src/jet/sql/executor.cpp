@@ -107,14 +107,15 @@ long selectInto(Database& db, const Select& s) {
       for (size_t k = 0; leading && k < cols.size(); ++k) leading = cols[k] == k;
       bool whole = leading && cols.size() == def->columns.size() && sameRowLayout(*def, *targetDef);
       // All but some last fixed-size columns (a numbered copy's counter): rows lose those bytes.
-      bool trimmed = leading && !whole && format::trimmableRowLayout(*def, *targetDef, L);
+      std::optional<format::RowTrim> trim;
+      if (leading && !whole) trim = format::trimmableRowLayout(*def, *targetDef, L);
       std::vector<format::RowValue> cells(cols.size());
       std::vector<uint8_t> row;
       while (cursor.next()) {
         if (where && !(cursor.value(cursor.def().columns[where->first]) == where->second)) continue;
         if (whole) {
           copyStoredRow(db, cursor.row(), *def, target, *targetDef, row);
-        } else if (!trimmed || !copyTrimmedRow(db, cursor.row(), *def, target, *targetDef, row)) {
+        } else if (!trim || !copyTrimmedRow(db, cursor.row(), *def, target, *targetDef, *trim, row)) {
           for (size_t k = 0; k < cols.size(); ++k)
             copyStoredCell(db, cursor.row(), def->columns[cols[k]], target, *targetDef, targetDef->columns[k], cells[k]);
           format::encodeRowInto(*targetDef, cells, L, row);

@@ -100,8 +100,8 @@ void copyStoredRow(Database& db, const format::RowView& row, const format::Table
 }
 
 bool copyTrimmedRow(Database& db, const format::RowView& row, const format::TableDef& def, uint32_t targetTdef,
-                    const format::TableDef& target, std::vector<uint8_t>& out) {
-  if (!format::trimRowInto(row, def, target, db.layout(), out)) return false;
+                    const format::TableDef& target, const format::RowTrim& trim, std::vector<uint8_t>& out) {
+  if (!format::trimRowInto(row, def, target, trim, out)) return false;
   repointLongValues(db, row, def, targetTdef, target, out);
   return true;
 }

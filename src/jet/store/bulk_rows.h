@@ -56,11 +56,11 @@ bool storedBytesFit(const format::ColumnDef& from, const format::ColumnDef& to);
 void copyStoredRow(Database& db, const format::RowView& row, const format::TableDef& def, uint32_t targetTdef,
                    const format::TableDef& target, std::vector<uint8_t>& out);
 
-// As copyStoredRow for a target whose rows are trimmed rows of `def`
-// (format::trimmableRowLayout): false, with no long value copied, for a row that must be copied
-// cell by cell instead (format::trimRowInto).
+// As copyStoredRow for a target whose rows are trimmed rows of `def` (`trim` from
+// format::trimmableRowLayout): false, with no long value copied, for a row that must be
+// copied cell by cell instead (format::trimRowInto).
 bool copyTrimmedRow(Database& db, const format::RowView& row, const format::TableDef& def, uint32_t targetTdef,
-                    const format::TableDef& target, std::vector<uint8_t>& out);
+                    const format::TableDef& target, const format::RowTrim& trim, std::vector<uint8_t>& out);
 
 // The cell of `row` for column `from`, for storing in column `to` of the table at
 // `targetTdef` (definition `target`); `out` keeps its capacity from row to row.
