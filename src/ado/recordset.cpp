@@ -136,19 +136,20 @@ void Recordset::moveNext() {
   loaded_ = false;
 }
 
-Variant Recordset::snapshotValue(size_t position, size_t index) const {
+void Recordset::requireSnapshotCell(size_t position, size_t index) const {
   if (!isSnapshot()) throw Error(kClosed, "Operation is not allowed when the object is closed.");
   if (position >= rows_.size() || index >= columns_.size())
     throw Error(kNotFound, "Item cannot be found in the collection (row " + std::to_string(position + 1) + ", field " +
                                std::to_string(index) + ").");
+}
+
+Variant Recordset::snapshotValue(size_t position, size_t index) const {
+  requireSnapshotCell(position, index);
   return translateErrors([&] { return snapshot_->value(snapshotRow(position), index); });
 }
 
 bool Recordset::snapshotTextInto(size_t position, size_t index, std::u16string& out) const {
-  if (!isSnapshot()) throw Error(kClosed, "Operation is not allowed when the object is closed.");
-  if (position >= rows_.size() || index >= columns_.size())
-    throw Error(kNotFound, "Item cannot be found in the collection (row " + std::to_string(position + 1) + ", field " +
-                               std::to_string(index) + ").");
+  requireSnapshotCell(position, index);
   return translateErrors([&] { return snapshot_->textInto(snapshotRow(position), index, out); });
 }
 

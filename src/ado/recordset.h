@@ -104,6 +104,7 @@ class Recordset {
   // The snapshot row shown at a position (static cursors).
   size_t snapshotRow(size_t position) const { return scanOrder_.empty() ? position : scanOrder_[position]; }
   void requireOpen() const;
+  void requireSnapshotCell(size_t position, size_t index) const;  // a static cursor's cell, in range
   void loadRow() const;
   const std::vector<jet::RowLocation>& rows() const;
   bool hasRow(size_t position) const;
