@@ -40,6 +40,13 @@ int32_t openError(const std::string& connectionString) {
   return 0;
 }
 
+// A new ACE database at `file`, opened for writing on `c`.
+void openNewDatabase(const std::filesystem::path& file, ado::Connection& c) {
+  jet::createDatabase(file, jet::format::FileVersion::Ace14);
+  c.setMode(ado::adModeReadWrite);
+  c.open(aceString(file.string()));
+}
+
 std::vector<std::pair<std::string, std::string>> schemaRows(ado::Connection& c) {
   std::vector<std::pair<std::string, std::string>> out;
   auto rs = c.openSchema(ado::adSchemaTables);
@@ -121,11 +128,9 @@ TEST(Connection, TablesSchemaListsUserTablesAsTable) {
 TEST(Connection, TablesSchemaListsAHiddenUserTableAsTable) {
   testsupport::TempDir tmp;
   auto file = tmp.path() / "hidden.accdb";
-  jet::createDatabase(file, jet::format::FileVersion::Ace14);
   {
     ado::Connection c;
-    c.setMode(ado::adModeReadWrite);
-    c.open(aceString(file.string()));
+    openNewDatabase(file, c);
     for (const char* t : {"Shown", "Hidden", "AccessOwn"}) c.execute(std::string("CREATE TABLE ") + t + " (ID LONG)");
   }
   // Set the Flags of two catalog rows in place, where the engine reads them.
@@ -217,11 +222,8 @@ TEST(Recordset, MissingTableAndBadSqlAreErrors) {
 // across many pages, past deleted rows.
 TEST(Recordset, ADynamicCursorThatScansAsItMovesShowsTheRowsAStaticOneShows) {
   testsupport::TempDir dir;
-  auto file = dir.path() / "scan.accdb";
-  jet::createDatabase(file, jet::format::FileVersion::Ace14);
   ado::Connection c;
-  c.setMode(ado::adModeReadWrite);
-  c.open(aceString(file.string()));
+  openNewDatabase(dir.path() / "scan.accdb", c);
   c.execute("CREATE TABLE T (N LONG, S TEXT(200))");
   for (int i = 0; i < 400; ++i)
     c.execute("INSERT INTO T (N, S) VALUES (" + std::to_string(i) + ", '" + std::string(150, static_cast<char>('a' + i % 26)) + "')");
