@@ -28,12 +28,7 @@ void JudgedAhead::judge() {
         if (walk_.snapshotTextInto(row, k, text)) key.appendText(text);  // as append() takes a text
         else key.append(walk_.snapshotValue(row, k));
       }
-      if (seen_.contains(key.packed())) {
-        verdict = kDuplicate;
-      } else {
-        seen_.addNew(key.packed());
-        verdict = kNew;
-      }
+      verdict = seen_.addIfNew(key.packed()) ? kNew : kDuplicate;
     } catch (...) {
       // Left to the walk, which reads the row under its trap and reports what fails.
     }

@@ -9,7 +9,7 @@
 namespace engine {
 
 namespace {
-constexpr size_t kChunk = size_t{1} << 20;
+constexpr size_t kChunk = kHugePage;
 }  // namespace
 
 size_t SeenKeys::Hash::operator()(std::string_view s) const {
@@ -22,8 +22,8 @@ size_t SeenKeys::Hash::operator()(std::string_view s) const {
 
 SeenKeys::SeenKeys() : set_(0, Hash{this}, Equal{this}) {}
 
-std::string_view SeenKeys::encode(std::u16string_view key) const {
-  if (!probe_.empty() && key == probeKey_) return probe_;
+std::string_view SeenKeys::encode(std::u16string_view key, bool remember) const {
+  if (probeKeyValid_ && key == probeKey_) return probe_;
   bool narrow = std::all_of(key.begin(), key.end(), [](char16_t c) { return c < 0x100; });
   // Sized once and written through a pointer: a push_back per byte was a visible part of a
   // million-row walk.
@@ -38,15 +38,24 @@ std::string_view SeenKeys::encode(std::u16string_view key) const {
       *out++ = static_cast<char>(c >> 8);
     }
   }
-  probeKey_.assign(key);
+  probeKeyValid_ = remember;
+  if (remember) probeKey_.assign(key);
   probeHash_ = std::hash<std::string_view>{}(std::string_view(probe_));
   return probe_;
 }
 
 bool SeenKeys::contains(std::u16string_view key) const { return set_.contains(encode(key)); }
 
-void SeenKeys::addNew(std::u16string_view key) {
-  std::string_view kept = encode(key);
+void SeenKeys::addNew(std::u16string_view key) { keep(encode(key)); }
+
+bool SeenKeys::addIfNew(std::u16string_view key) {
+  std::string_view kept = encode(key, false);
+  if (set_.contains(kept)) return false;
+  keep(kept);
+  return true;
+}
+
+void SeenKeys::keep(std::string_view kept) {
   if (kept.size() > 0xFFFFFFF0u) throw std::length_error("A row's key is longer than the set of seen keys can hold (4 GB).");
   size_t need = kept.size() + 4;
   if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < need) {
@@ -87,9 +96,10 @@ void SeenKeys::keepFirst(size_t count) {
 
 void SeenKeys::release() {
   decltype(set_)(0, Hash{this}, Equal{this}).swap(set_);
-  std::vector<std::vector<char>>().swap(chunks_);
+  std::vector<Chunk>().swap(chunks_);
   std::string().swap(probe_);
   std::u16string().swap(probeKey_);
+  probeKeyValid_ = false;
 }
 
 }  // namespace engine

@@ -4,7 +4,7 @@
 // set holds only its place there (8 bytes a key), so memory grows with the distinct keys'
 // text and a lookup touches one group of slots and the key's own bytes.
 //
-// The arena is a list of chunks of 1 MiB (a longer key gets a chunk of its own), so it never
+// The arena is a list of chunks of 2 MiB (a longer key gets a chunk of its own), so it never
 // copies itself to grow and wastes at most the end of its last chunk.
 //
 // A key whose characters all lie below U+0100 (most keys in Western tables) is kept at one
@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/huge_page_allocator.h"
 
 namespace engine {
 
@@ -31,6 +33,9 @@ class SeenKeys {
   bool contains(std::u16string_view key) const;
   // Adds a key that contains() has just answered false for (the run asks, then adds).
   void addNew(std::u16string_view key);
+  // Adds a key unless the set holds it already, and says whether it did: contains() and
+  // addNew() in one, the key encoded and hashed once.
+  bool addIfNew(std::u16string_view key);
   size_t size() const { return set_.size(); }
   // Forgets every key added after the first `count` (keys are kept in the order added).
   void keepFirst(size_t count);
@@ -61,17 +66,22 @@ class SeenKeys {
     for (int k = 3; k >= 0; --k) length = (length << 8) | static_cast<uint8_t>(at[k]);
     return {at + 4, length};
   }
-  // The kept form of a key, in probe_, and its hash in probeHash_.
-  std::string_view encode(std::u16string_view key) const;
+  // The kept form of a key, in probe_, and its hash in probeHash_; `remember` keeps the key
+  // itself too, for an addNew() that follows with the same key.
+  std::string_view encode(std::u16string_view key, bool remember = true) const;
+  // Writes a key's kept form at the end of the arena and puts its place in the set.
+  void keep(std::string_view kept);
 
-  std::vector<std::vector<char>> chunks_;
+  using Chunk = std::vector<char, HugePageAllocator<char>>;
+  std::vector<Chunk> chunks_;
   // The last key contains() was asked about, its kept form and hash: addNew, which the run
   // calls with that same key, reuses both instead of encoding and hashing it again.
   mutable std::u16string probeKey_;
+  mutable bool probeKeyValid_ = false;
   mutable std::string probe_;
   mutable size_t probeHash_ = 0;
   Place addedPlace_ = ~Place{0};  // the place being inserted, whose hash is probeHash_
-  boost::unordered_flat_set<Place, Hash, Equal> set_;
+  boost::unordered_flat_set<Place, Hash, Equal, HugePageAllocator<Place>> set_;
 };
 
 }  // namespace engine
