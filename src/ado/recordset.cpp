@@ -148,9 +148,9 @@ Variant Recordset::snapshotValue(size_t position, size_t index) const {
   return translateErrors([&] { return snapshot_->value(snapshotRow(position), index); });
 }
 
-bool Recordset::snapshotTextInto(size_t position, size_t index, std::u16string& out) const {
+bool Recordset::snapshotTextAppend(size_t position, size_t index, std::u16string& out) const {
   requireSnapshotCell(position, index);
-  return translateErrors([&] { return snapshot_->textInto(snapshotRow(position), index, out); });
+  return translateErrors([&] { return snapshot_->appendText(snapshotRow(position), index, out); });
 }
 
 void Recordset::moveFirst() {

@@ -85,9 +85,9 @@ class Recordset {
   // It may be read from another thread meanwhile (the cursor moving included), until close().
   bool isSnapshot() const { return open_ && snapshot_ != nullptr; }
   Variant snapshotValue(size_t position, size_t index) const;
-  // When that value is a text (of a Jet4/ACE Text field), the text into `out`, whose buffer
-  // is kept from call to call; false, with `out` unspecified, for any other value.
-  bool snapshotTextInto(size_t position, size_t index, std::u16string& out) const;
+  // When that value is a text (of a Jet4/ACE Text field), the text appended to `out` (a key
+  // is built without a copy of each field); false, with `out` left alone, for any other.
+  bool snapshotTextAppend(size_t position, size_t index, std::u16string& out) const;
   int lockType() const { return lockType_; }
 
   // The schema rowset of a database's tables (used by Connection::openSchema).

@@ -17,7 +17,6 @@ JudgedAhead::~JudgedAhead() { stop(); }
 
 void JudgedAhead::judge() {
   RowKey key;
-  std::u16string text;  // one buffer for every text field read
   for (size_t row = 0; row < rows_; ++row) {
     if (stopping_.load(std::memory_order_relaxed)) return;
     Verdict verdict = kUnjudged;
@@ -25,8 +24,9 @@ void JudgedAhead::judge() {
       // The key exactly as the walk builds it from the same row's fields.
       key.clear();
       for (size_t k = 0; k < keyFields_; ++k) {
-        if (walk_.snapshotTextInto(row, k, text)) key.appendText(text);  // as append() takes a text
-        else key.append(walk_.snapshotValue(row, k));
+        // A text goes into the key as append() puts it there, decoded in place.
+        if (!key.appendTextWith([&](std::u16string& out) { return walk_.snapshotTextAppend(row, k, out); }))
+          key.append(walk_.snapshotValue(row, k));
       }
       verdict = seen_.addIfNew(key.packed()) ? kNew : kDuplicate;
     } catch (...) {

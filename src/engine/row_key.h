@@ -15,6 +15,21 @@ class RowKey {
   void append(const ado::Variant& value);
   // The same for a text value, given as its characters.
   void appendText(std::u16string_view text);
+  // The same for a text that `write(out)` appends to `out` (true) or does not have (false:
+  // the key is left as it was): the text goes into the key without a copy in between.
+  template <class Write>
+  bool appendTextWith(Write&& write) {
+    const size_t head = packed_.size();
+    packed_.append(2, u'\0');  // the length, filled in below
+    if (!write(packed_)) {
+      packed_.resize(head);
+      return false;
+    }
+    auto n = static_cast<uint32_t>(packed_.size() - head - 2);
+    packed_[head] = static_cast<char16_t>(n >> 16);
+    packed_[head + 1] = static_cast<char16_t>(n & 0xFFFF);
+    return true;
+  }
   const std::u16string& packed() const { return packed_; }
 
  private:

@@ -51,18 +51,19 @@ std::u16string viaIconv(ByteSpan stored, uint16_t codePage) {
 
 std::u16string decodeUtf16Text(ByteSpan s) {
   std::u16string out;
-  decodeUtf16TextInto(s, out);
+  appendUtf16Text(s, out);
   return out;
 }
 
-void decodeUtf16TextInto(ByteSpan s, std::u16string& out) {
+void appendUtf16Text(ByteSpan s, std::u16string& out) {
   // Characters are written through a pointer into a string sized for the most there can
   // be, then cut to what was decoded: every text cell of a scan passes through here.
+  const size_t at = out.size();
   if (s.size() >= 2 && s[0] == 0xFF && s[1] == 0xFE) {
     // Compressed: one byte per character until a 00 byte switches to two-byte characters,
     // and the next 00 switches back. There are at most as many characters as bytes.
-    out.resize(s.size() - 2);
-    char16_t* to = out.data();
+    out.resize(at + s.size() - 2);
+    char16_t* to = out.data() + at;
     bool oneByte = true;
     size_t i = 2;
     while (i < s.size()) {
@@ -82,8 +83,8 @@ void decodeUtf16TextInto(ByteSpan s, std::u16string& out) {
     out.resize(static_cast<size_t>(to - out.data()));
     return;
   }
-  out.resize(s.size() / 2);
-  for (size_t k = 0; k < out.size(); ++k) out[k] = static_cast<char16_t>(s[2 * k] | (s[2 * k + 1] << 8));
+  out.resize(at + s.size() / 2);
+  for (size_t k = 0; k < s.size() / 2; ++k) out[at + k] = static_cast<char16_t>(s[2 * k] | (s[2 * k + 1] << 8));
 }
 
 std::u16string decodeCodePageText(ByteSpan s, uint16_t codePage) {

@@ -13,7 +13,7 @@
 namespace jet::format {
 
 std::u16string decodeUtf16Text(ByteSpan stored);                  // either Jet4/ACE form
-void decodeUtf16TextInto(ByteSpan stored, std::u16string& out);    // the same into a kept buffer
+void appendUtf16Text(ByteSpan stored, std::u16string& out);        // the same, appended to out
 std::u16string decodeCodePageText(ByteSpan stored, uint16_t codePage);
 std::u16string decodeText(ByteSpan stored, const Layout& layout, uint16_t codePage);
 

@@ -84,12 +84,12 @@ void RowSnapshot::add(Database& db, const format::RowView& row) {
   }
 }
 
-bool RowSnapshot::textInto(size_t row, size_t column, std::u16string& out) const {
+bool RowSnapshot::appendText(size_t row, size_t column, std::u16string& out) const {
   size_t cell = row * columns_.size() + column;
   const auto& c = columns_.at(column);
   if (state_.at(cell) != kStored || c.type() != ColumnType::Text || c.calculated() || layout_->jet3) return false;
   size_t start = cell == 0 ? 0 : ends_[cell - 1];
-  format::decodeUtf16TextInto(format::ByteSpan(bytes_.data() + start, ends_[cell] - start), out);
+  format::appendUtf16Text(format::ByteSpan(bytes_.data() + start, ends_[cell] - start), out);
   return true;
 }
 

@@ -31,9 +31,9 @@ class RowSnapshot {
   size_t rows() const { return columns_.empty() ? rowCount_ : state_.size() / columns_.size(); }
   // The value of column `column` of snapshot row `row`.
   Value value(size_t row, size_t column) const;
-  // The same cell's text, decoded into `out` (its buffer kept from call to call), when it is
-  // a non-Null value of a Jet4/ACE Text column: what value() holds then. False otherwise.
-  bool textInto(size_t row, size_t column, std::u16string& out) const;
+  // The same cell's text, decoded onto the end of `out`, when it is a non-Null value of a
+  // Jet4/ACE Text column: what value() holds then. False otherwise, `out` left alone.
+  bool appendText(size_t row, size_t column, std::u16string& out) const;
 
  private:
   enum : uint8_t { kNull = 0, kStored = 1, kLongData = 2, kTrue = 3 };
