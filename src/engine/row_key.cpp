@@ -14,10 +14,10 @@ void RowKey::append(const ado::Variant& value) {
 }
 
 void RowKey::appendText(std::u16string_view text) {
-  auto n = static_cast<uint32_t>(text.size());
-  packed_.push_back(static_cast<char16_t>(n >> 16));
-  packed_.push_back(static_cast<char16_t>(n & 0xFFFF));
-  packed_ += text;
+  appendTextWith([text](std::u16string& out) {
+    out += text;
+    return true;
+  });
 }
 
 }  // namespace engine

@@ -23,7 +23,7 @@ size_t SeenKeys::Hash::operator()(std::string_view s) const {
 SeenKeys::SeenKeys() : set_(0, Hash{this}, Equal{this}) {}
 
 std::string_view SeenKeys::encode(std::u16string_view key, bool remember) const {
-  if (probeKeyValid_ && key == probeKey_) return probe_;
+  if (!probeKey_.empty() && key == probeKey_) return probe_;
   bool narrow = std::all_of(key.begin(), key.end(), [](char16_t c) { return c < 0x100; });
   // Sized once and written through a pointer: a push_back per byte was a visible part of a
   // million-row walk.
@@ -38,8 +38,8 @@ std::string_view SeenKeys::encode(std::u16string_view key, bool remember) const 
       *out++ = static_cast<char>(c >> 8);
     }
   }
-  probeKeyValid_ = remember;
   if (remember) probeKey_.assign(key);
+  else probeKey_.clear();
   probeHash_ = std::hash<std::string_view>{}(std::string_view(probe_));
   return probe_;
 }
@@ -99,7 +99,6 @@ void SeenKeys::release() {
   std::vector<Chunk>().swap(chunks_);
   std::string().swap(probe_);
   std::u16string().swap(probeKey_);
-  probeKeyValid_ = false;
 }
 
 }  // namespace engine

@@ -67,7 +67,7 @@ class SeenKeys {
     return {at + 4, length};
   }
   // The kept form of a key, in probe_, and its hash in probeHash_; `remember` keeps the key
-  // itself too, for an addNew() that follows with the same key.
+  // itself too, for an addNew() that follows with the same key (else probeKey_ is cleared).
   std::string_view encode(std::u16string_view key, bool remember = true) const;
   // Writes a key's kept form at the end of the arena and puts its place in the set.
   void keep(std::string_view kept);
@@ -76,8 +76,7 @@ class SeenKeys {
   std::vector<Chunk> chunks_;
   // The last key contains() was asked about, its kept form and hash: addNew, which the run
   // calls with that same key, reuses both instead of encoding and hashing it again.
-  mutable std::u16string probeKey_;
-  mutable bool probeKeyValid_ = false;
+  mutable std::u16string probeKey_;  // empty when forgotten (a key never is)
   mutable std::string probe_;
   mutable size_t probeHash_ = 0;
   Place addedPlace_ = ~Place{0};  // the place being inserted, whose hash is probeHash_
