@@ -7,8 +7,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   build-essential cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libssl-dev zlib1g-dev libcli11-dev
-  # the duplicate-removal run's flat hash set of seen keys (header-only)
-  libboost1.81-dev
+  # flat hash maps: the page cache's (header-only) and the seen keys' (with prefetch)
+  libboost1.81-dev libabsl-dev
   qt6-base-dev libgl-dev xvfb xauth openbox fonts-liberation fonts-liberation2
   mdbtools
   # the manual pages (made from --help at build time) and the Debian package

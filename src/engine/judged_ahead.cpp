@@ -1,6 +1,7 @@
 #include "engine/judged_ahead.h"
 
 #include <algorithm>
+#include <array>
 
 #include "ado/recordset.h"
 #include "engine/row_key.h"
@@ -16,10 +17,18 @@ JudgedAhead::JudgedAhead(const ado::Recordset& walk, size_t keyFields, SeenKeys&
 JudgedAhead::~JudgedAhead() { stop(); }
 
 void JudgedAhead::judge() {
+  // Each row's key is made kLookahead rows before it is looked up, and its slots in the set
+  // prefetched then: the lookup finds them in the cache instead of waiting on memory.
+  constexpr size_t kLookahead = 16;
+  struct Pending {
+    KeptKey key;
+    bool made = false;  // false: the row's fields could not be read
+  };
+  std::array<Pending, kLookahead> ring;
   RowKey key;
-  for (size_t row = 0; row < rows_; ++row) {
-    if (stopping_.load(std::memory_order_relaxed)) return;
-    Verdict verdict = kUnjudged;
+  auto make = [&](size_t row) {
+    Pending& p = ring[row % kLookahead];
+    p.made = false;
     try {
       // The key exactly as the walk builds it from the same row's fields.
       key.clear();
@@ -28,13 +37,29 @@ void JudgedAhead::judge() {
         if (!key.appendTextWith([&](std::u16string& out) { return walk_.snapshotTextAppend(row, k, out); }))
           key.append(walk_.snapshotValue(row, k));
       }
-      verdict = seen_.addIfNew(key.packed()) ? kNew : kDuplicate;
+      SeenKeys::encode(key.packed(), p.key);
+      p.made = true;
+      seen_.prefetch(p.key);
     } catch (...) {
       // Left to the walk, which reads the row under its trap and reports what fails.
+    }
+  };
+  for (size_t row = 0; row < std::min(rows_, kLookahead); ++row) make(row);
+  for (size_t row = 0; row < rows_; ++row) {
+    if (stopping_.load(std::memory_order_relaxed)) return;
+    Pending& p = ring[row % kLookahead];
+    Verdict verdict = kUnjudged;
+    if (p.made) {
+      try {
+        verdict = seen_.addIfNew(p.key) ? kNew : kDuplicate;
+      } catch (...) {
+        // As above: no memory for the key; the walk takes over from this row.
+      }
     }
     verdicts_[row] = verdict;
     done_.store(row + 1, std::memory_order_release);
     if (verdict == kUnjudged) return;
+    if (row + kLookahead < rows_) make(row + kLookahead);
   }
 }
 

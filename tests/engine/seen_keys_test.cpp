@@ -24,6 +24,17 @@ TEST(SeenKeys, KeepsEveryKeyOverManyChunksAndCutsBackToTheFirst) {
   for (size_t n = 0; n < kKeys; n += 997) EXPECT_FALSE(seen.addIfNew(keyOf(n))) << n;
   EXPECT_EQ(seen.size(), kKeys);
 
+  // A key encoded and prefetched ahead is the same key as when given as text.
+  engine::KeptKey ahead;
+  engine::SeenKeys::encode(keyOf(42), ahead);
+  seen.prefetch(ahead);
+  EXPECT_FALSE(seen.addIfNew(ahead));
+  engine::SeenKeys::encode(u"\u6771" + keyOf(42), ahead);
+  seen.prefetch(ahead);
+  EXPECT_TRUE(seen.addIfNew(ahead));
+  EXPECT_FALSE(seen.addIfNew(u"\u6771" + keyOf(42)));
+  EXPECT_EQ(seen.size(), kKeys + 1);
+
   seen.keepFirst(150001);
   EXPECT_EQ(seen.size(), 150001u);
   EXPECT_TRUE(seen.contains(keyOf(150000)));
