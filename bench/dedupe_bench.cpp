@@ -315,6 +315,19 @@ double median(std::vector<double> v) {
   return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// A copy of a database as a user's file is when a run starts: on disk. A copy still in the
+// page cache would be written back during the timed run (its final sync writes the whole
+// file, not only what the run changed).
+void copyToDisk(const fs::path& source, const fs::path& copy) {
+  fs::copy_file(source, copy);
+  int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error("cannot write " + copy.string() + " to disk");
+  }
+  ::close(fd);
+}
+
 // The whole command-line run, `repeat` times, each on a fresh copy of `source`.
 bool timeCli(const fs::path& cli, const fs::path& source, const Target& target, int repeat, const fs::path& dir) {
   std::printf("quorvane-cli dedupe %s --table %s (whole process, fresh copy each run)\n", source.filename().string().c_str(),
@@ -324,7 +337,7 @@ bool timeCli(const fs::path& cli, const fs::path& source, const Target& target, 
   for (int i = 0; i < repeat; ++i) {
     fs::path copy = dir / ("cli-run" + source.extension().string());
     fs::remove(copy);
-    fs::copy_file(source, copy);
+    copyToDisk(source, copy);
     CliRun r = runCli(cli, copy, target, dir / "cli-out.txt");
     ok = ok && r.ok;
     std::printf("  run %d: %7.3f s wall %7.3f s cpu  peak %6.1f MiB  %9.0f rows/s%s\n", i + 1, r.wall, r.cpu, r.peakMiB,
@@ -395,7 +408,7 @@ int main(int argc, char** argv) {
     try {
       fs::path file = unpacked(source, dir);
       fs::path copy = dir / ("replay" + file.extension().string());
-      fs::copy_file(file, copy);
+      copyToDisk(file, copy);
       ok = inChild([&] { replay(copy, target); });
       fs::remove(copy);
       ok = timeCli(cli, file, target, repeat, dir) && ok;
