@@ -110,7 +110,7 @@ void addColumn(Database& db, std::u16string_view table, const NewColumn& column,
   const auto& L = db.layout();
   int64_t next = seed;
   uint32_t rows = 0;
-  std::vector<uint32_t> oldPages = mapPages(db, def.ownedMap);
+  std::vector<uint32_t> oldPages;  // the table's own data pages (overflow targets included)
   PageFiller filler(db, tdefPage, def.ownedMap, def.freeMap);
   // A row that has every old column (the usual case) gets its number by a splice: the
   // count grows by one, the four bytes go at the end of the fixed area (where the new
@@ -149,6 +149,7 @@ void addColumn(Database& db, std::u16string_view table, const NewColumn& column,
   };
   {
     RowCursor cursor(db, tdefPage);
+    cursor.noteDataPagesIn(oldPages);
     std::vector<format::RowValue> cells(def.columns.size());
     std::vector<uint8_t> bytes;
     while (cursor.next()) {
@@ -185,11 +186,7 @@ void addColumn(Database& db, std::u16string_view table, const NewColumn& column,
   resetMap(db, def.ownedMap);
   resetMap(db, def.freeMap);
   filler.finish();
-  for (uint32_t p : oldPages) {
-    // Only the table's own data pages (overflow targets included) are let go.
-    auto page = db.pager().read(p);
-    if ((*page)[0] == format::kPageData && format::le32(*page, L.dataOwner) == tdefPage) freemap::freePage(db, p);
-  }
+  for (uint32_t p : oldPages) freemap::freePage(db, p);
   def.autoNumber = rows == 0 ? 0 : static_cast<uint32_t>(next - step);
   def.autoIncrement = step;
   writeDefinition(db, tdefPage, def);

@@ -106,6 +106,8 @@ class Destinations {
   }
   // A page a move has just freed.
   void add(uint32_t page) { free_.insert(page); }
+  // The lowest free page there is; 0 when there is none.
+  uint32_t lowest() const { return free_.empty() ? 0 : *free_.begin(); }
 
  private:
   bool usable(uint32_t p) { return options_.anyFreePage || freemap::holdsNothing(db_, p); }
@@ -154,21 +156,45 @@ uint32_t moveBitmapPages(Database& db, uint32_t tdefPage, Destinations& free) {
   return moved;
 }
 
+// Whether every page a table's maps name (its pages and their bitmap pages) lies below
+// `lowestFree`: then none of them can move, now or after other tables' moves (a page a move
+// frees lies above the free page it moved to), and the table's pages need not be read.
+bool liesBelow(Database& db, uint32_t tdefPage, uint32_t lowestFree) {
+  std::shared_ptr<const format::TableDef> def;
+  try {
+    def = db.tableDef(tdefPage);
+  } catch (const Error&) {
+    return true;  // a definition we cannot read: nothing of it moves
+  }
+  std::vector<RowPointer> maps{def->ownedMap, def->freeMap};
+  for (const auto& m : def->longValueMaps) maps.push_back(m.owned), maps.push_back(m.free);
+  for (const auto& map : maps) {
+    if (map.page == 0) continue;
+    auto contents = readMap(db, map);
+    for (const auto* list : {&contents.pages, &contents.bitmapPages})
+      if (!list->empty() && *std::max_element(list->begin(), list->end()) >= lowestFree) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 uint32_t movePagesDown(Database& db, const CompactionOptions& options) {
+  Destinations free(db, options);
   std::vector<Movable> movable;
   std::vector<uint32_t> tables;
   for (const auto& e : db.catalog().entries()) {
     if (e.type != kObjLocalTable) continue;
     if (options.onlyTables && !options.onlyTables->count(e.tdefPage())) continue;
     if (db.tablePinned(e.tdefPage())) continue;  // an open reader holds row locations in it
+    // A new table written into the room a dropped one left below it has nothing to move:
+    // finding that out from its maps spares reading every page of it.
+    if (free.lowest() == 0 || liesBelow(db, e.tdefPage(), free.lowest())) continue;
     size_t before = movable.size();
     collectTable(db, e.tdefPage(), movable);
     if (movable.size() > before) tables.push_back(e.tdefPage());
   }
   auto& pager = db.pager();
-  Destinations free(db, options);
   uint32_t moved = 0;
   std::map<uint32_t, std::unordered_map<uint32_t, uint32_t>> longValueMoves;  // per table: old page -> new
   auto move = [&](const Movable& m, uint32_t to) {

@@ -53,6 +53,7 @@ bool RowCursor::loadPage(size_t index) {
     return false;
   }
   info_ = format::decodeDataPage(bytes, db_.layout());
+  if (dataPages_) dataPages_->push_back(pages_[index]);
   return true;
 }
 

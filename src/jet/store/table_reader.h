@@ -33,6 +33,10 @@ class RowCursor {
   const format::RowView& row() const { return *row_; }
   // The value of a column of the current row (Memo/OLE contents read in full).
   Value value(const format::ColumnDef& column) const;
+  // From now on, the number of each page the scan finds to be one of the table's data
+  // pages goes onto `out` (a caller about to let the table's pages go need not read them
+  // all again to tell them from the long-value pages its map also lists).
+  void noteDataPagesIn(std::vector<uint32_t>& out) { dataPages_ = &out; }
 
  private:
   bool loadPage(size_t index);
@@ -49,6 +53,7 @@ class RowCursor {
   page::PageRef rowPage_;  // where the current row's bytes lie (differs for overflow rows)
   std::optional<format::RowView> row_;
   RowLocation location_;
+  std::vector<uint32_t>* dataPages_ = nullptr;
 };
 
 // The row stored at a location, following an overflow pointer to where its bytes lie.
