@@ -103,6 +103,39 @@ TEST(PagerWrite, StatementRollbackUndoesChangesAndAppends) {
   EXPECT_EQ(bytes[4 * 4096 + 300], kept[300]);
 }
 
+// A few bytes changed in place keep only those bytes for the undo: rolled back alone, or
+// with a whole-page change made after them in the same statement, the page is as it was
+// before the statement; changed with a reader holding the page, the reader keeps its view.
+TEST(PagerWrite, BytesChangedInPlaceRollBackUnderLaterWholePageChanges) {
+  REQUIRE_FIXTURES();
+  testsupport::TempDir dir;
+  auto path = dir.copyIn(testsupport::fixture("V2007/empty.accdb"));
+  auto db = open(path, true);
+  auto& pager = db->pager();
+  pager.modify(4)[300] ^= 0xFF;  // dirty before the statements
+  const auto kept = *pager.read(4);
+
+  pager.beginStatement();
+  pager.modifyBytes(4, 16, 8)[16] ^= 0x0F;
+  pager.modifyBytes(4, 16, 8)[20] ^= 0xF0;
+  pager.rollbackStatement();
+  EXPECT_EQ(*pager.read(4), kept);
+
+  pager.beginStatement();
+  pager.modifyBytes(4, 16, 8)[17] ^= 0x0F;
+  pager.modify(4)[1000] ^= 0xFF;
+  pager.modifyBytes(4, 16, 8)[18] ^= 0x0F;
+  pager.rollbackStatement();
+  EXPECT_EQ(*pager.read(4), kept);
+
+  auto reader = pager.read(4);
+  pager.beginStatement();
+  pager.modifyBytes(4, 16, 8)[19] ^= 0x0F;
+  pager.commitStatement();
+  EXPECT_EQ(*reader, kept);
+  EXPECT_NE((*pager.read(4))[19], kept[19]);
+}
+
 TEST(PagerWrite, StatementMisuseIsRefused) {
   REQUIRE_FIXTURES();
   testsupport::TempDir dir;

@@ -117,6 +117,28 @@ PageData& Pager::modify(uint32_t n) { return changeable(n, true); }
 
 PageData& Pager::modifyZeroed(uint32_t n) { return changeable(n, false); }
 
+PageData& Pager::modifyBytes(uint32_t n, size_t offset, size_t length) {
+  BytesUndo undo{};
+  if (inStatement_ && n < statementPageCount_ && length <= undo.bytes.size() && offset + length <= pageSize_ &&
+      !undo_.contains(n) && !statementZeroed_.contains(n) && !zeroPages_.contains(n) && file_.writable()) {
+    // Changed before this statement and seen by no one else: changed in place, its old bytes
+    // kept. (A page the statement has imaged already needs nothing more: modify() below.)
+    if (auto it = dirty_.find(n); it != dirty_.end() && it->second.use_count() == 1) {
+      undo.page = n;
+      undo.offset = static_cast<uint16_t>(offset);
+      undo.length = static_cast<uint8_t>(length);
+      std::copy_n(it->second->begin() + static_cast<std::ptrdiff_t>(offset), length, undo.bytes.begin());
+      bytesUndo_.push_back(undo);
+      return *it->second;
+    }
+  }
+  return changeable(n, true);
+}
+
+bool Pager::bytesUndoHolds(uint32_t n) const {
+  return std::any_of(bytesUndo_.begin(), bytesUndo_.end(), [n](const BytesUndo& u) { return u.page == n; });
+}
+
 PageData& Pager::changeable(uint32_t n, bool keepContent) {
   requireWritable();
   if (n >= pageCount_) damaged("a change names page " + std::to_string(n) + ", past the end of the file");
@@ -186,6 +208,7 @@ void Pager::keepSpare(PageRef page) {
 }
 
 void Pager::clearUndo() {
+  bytesUndo_.clear();
   // A statement that changes a row or two (one DELETE per duplicate) leaves undo images
   // nobody else holds: kept as spare buffers, they serve the next statement's copies, so
   // such a statement allocates and frees no page.
@@ -204,6 +227,14 @@ void Pager::rollbackStatement() {
       dirty_[n] = std::const_pointer_cast<PageData>(before);  // unique again once undo_ clears
     else
       dirty_.erase(n);
+  }
+  // Bytes changed in place on pages dirty before the statement (an image taken later holds
+  // them changed): put back last first, into the buffer the page has now.
+  for (auto u = bytesUndo_.rbegin(); u != bytesUndo_.rend(); ++u) {
+    auto it = dirty_.find(u->page);
+    if (it == dirty_.end()) continue;  // cannot be: such a page stays dirty until a checkpoint
+    if (it->second.use_count() > 1) it->second = std::make_shared<PageData>(*it->second);
+    std::copy_n(u->bytes.begin(), u->length, it->second->begin() + u->offset);
   }
   for (uint32_t n = statementPageCount_; n < pageCount_; ++n) {
     dirty_.erase(n);
@@ -264,7 +295,7 @@ void Pager::writeAhead() {
   requireWritable();
   std::vector<uint32_t> pages;
   for (auto& [n, data] : dirty_)
-    if (n >= diskPageCount_ && !(inStatement_ && undo_.contains(n))) pages.push_back(n);
+    if (n >= diskPageCount_ && !(inStatement_ && (undo_.contains(n) || bytesUndoHolds(n)))) pages.push_back(n);
   // Looking again before a quarter of the budget more is dirty would scan the dirty pages
   // over and over when most of them lie inside the file.
   nextWriteAheadAt_ = dirty_.size() - pages.size() + std::max<size_t>(dirtyBudget_ / 4, 1);

@@ -52,6 +52,11 @@ class Pager {
   // valid until the next modify(n), rollbackStatement(), discard() or checkpoint().
   // ReadOnly when the file was opened read-only; DamagedFile when n is past the end.
   PageData& modify(uint32_t n);
+  // As modify(n), for a caller that changes only the `length` bytes at `offset`: inside a
+  // statement, a page changed before it (and held by no reader) keeps just those bytes for
+  // the undo instead of a copy of the whole page, which a statement that changes a few bytes
+  // of the same page as the statement before it (a table's row count) would cost otherwise.
+  PageData& modifyBytes(uint32_t n, size_t offset, size_t length);
   // As modify(n), but the page comes back zeroed and its old content is never read.
   PageData& modifyZeroed(uint32_t n);
   // A new zeroed page at the end; returns its number. ReadOnly as modify().
@@ -171,6 +176,16 @@ class Pager {
   bool inStatement_ = false;
   uint32_t statementPageCount_ = 0;
   boost::unordered_flat_map<uint32_t, std::shared_ptr<const PageData>> undo_;
+  // Bytes modifyBytes changed in place, as they were, in the order changed; a rollback puts
+  // them back (last first) after the whole-page images.
+  struct BytesUndo {
+    uint32_t page;
+    uint16_t offset;
+    uint8_t length;
+    std::array<uint8_t, 16> bytes;
+  };
+  std::vector<BytesUndo> bytesUndo_;
+  bool bytesUndoHolds(uint32_t n) const;
   std::vector<std::shared_ptr<PageData>> spare_;  // page buffers no one holds, for freshBuffer
   boost::unordered_flat_set<uint32_t> deadOnDisk_;  // written at the next checkpoint without journal
   // Pages past diskPageCount_ already in the file (writeAhead), and the journal made for them.

@@ -70,9 +70,15 @@ std::vector<const CatalogEntry*> Catalog::schemaObjects() const {
 }
 
 const CatalogEntry* Catalog::findTable(std::u16string_view name) const {
-  // The name as stored is the usual case (one lookup per statement): try it first.
-  for (const auto& e : entries_)
-    if (e.type == kObjLocalTable && e.name == name) return &e;
+  // The name as stored is the usual case (one lookup per statement): try it first, where it
+  // was found last, then everywhere.
+  if (lastFound_ < entries_.size() && entries_[lastFound_].type == kObjLocalTable && entries_[lastFound_].name == name)
+    return &entries_[lastFound_];
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].type == kObjLocalTable && entries_[i].name == name) {
+      lastFound_ = i;
+      return &entries_[i];
+    }
   for (const auto& e : entries_)
     if (e.type == kObjLocalTable && namesEqual(e.name, name)) return &e;
   return nullptr;

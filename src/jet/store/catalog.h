@@ -63,6 +63,9 @@ class Catalog {
 
  private:
   std::vector<CatalogEntry> entries_;
+  // Where findTable last found a table: a run of statements on one table (a delete per
+  // duplicate) finds it there at once. Databases are used from one thread at a time.
+  mutable size_t lastFound_ = 0;
 };
 
 using format::namesEqual;

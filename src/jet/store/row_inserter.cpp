@@ -1,5 +1,7 @@
 #include "jet/store/row_inserter.h"
 
+#include <algorithm>
+
 #include "jet/format/data_page.h"
 #include "jet/format/data_page_build.h"
 #include "jet/store/database.h"
@@ -89,7 +91,8 @@ void RowInserter::finish() {
 
 void writeTableCounters(Database& db, uint32_t tdefPage, uint32_t rowCount, uint32_t autoNumber) {
   const auto& L = db.layout();
-  auto& page = db.pager().modify(tdefPage);
+  const size_t from = std::min(L.tdefRowCount, L.tdefAutoNumber);
+  auto& page = db.pager().modifyBytes(tdefPage, from, std::max(L.tdefRowCount, L.tdefAutoNumber) + 4 - from);
   format::put32(page, L.tdefRowCount, rowCount);
   format::put32(page, L.tdefAutoNumber, autoNumber);
   if (tdefPage == 2) db.invalidate(tdefPage);  // the catalog's rows changed: read them again
