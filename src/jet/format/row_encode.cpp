@@ -310,6 +310,13 @@ std::vector<uint8_t> encodeValue(const ColumnDef& c, const Value& v, const Layou
 
 std::vector<uint8_t> encodeLongValueRef(uint32_t length, LongValueRef::Kind kind, RowPointer pointer,
                                         ByteSpan inlineData, uint32_t tail) {
+  std::vector<uint8_t> out;
+  encodeLongValueRefInto(out, length, kind, pointer, inlineData, tail);
+  return out;
+}
+
+void encodeLongValueRefInto(std::vector<uint8_t>& out, uint32_t length, LongValueRef::Kind kind, RowPointer pointer,
+                            ByteSpan inlineData, uint32_t tail) {
   constexpr uint32_t kLengthMask = 0x3FFFFFFFu;
   constexpr uint32_t kInlineFlag = 0x80000000u;
   constexpr uint32_t kSingleRowFlag = 0x40000000u;
@@ -318,13 +325,12 @@ std::vector<uint8_t> encodeLongValueRef(uint32_t length, LongValueRef::Kind kind
   if (kind == LongValueRef::Kind::Inline) word |= kInlineFlag;
   if (kind == LongValueRef::Kind::SingleRow) word |= kSingleRowFlag;
   bool inlined = kind == LongValueRef::Kind::Inline;
-  std::vector<uint8_t> out(12 + (inlined ? inlineData.size() : 0), 0);
+  out.assign(12 + (inlined ? inlineData.size() : 0), 0);
   put32(out, 0, word);
   out[4] = pointer.row;
   put24(out, 5, pointer.page);
   put32(out, 8, tail);
   if (inlined) std::copy(inlineData.begin(), inlineData.end(), out.begin() + 12);
-  return out;
 }
 
 }  // namespace jet::format

@@ -152,16 +152,15 @@ long deleteRows(Database& db, const Delete& d) {
     if (Catalog::kindOf(entry) == TableKind::System)
       throw Error(ErrorKind::ReadOnly, "System tables cannot be changed.");
     auto def = db.tableDef(page);
-    std::vector<RowLocation> doomed;
+    // One buffer for every delete of this thread (a walk sends one per duplicate).
+    thread_local std::vector<RowLocation> doomed;
+    doomed.clear();
     bool looked = false;  // the value-to-row map answered: no scan
     std::optional<std::pair<size_t, Value>> where;
     if (d.where) {
       size_t w = columnNamed(*def, d.where->column);
       where.emplace(w, literalValue(d.where->value, def->columns[w]));
-      if (auto found = db.valueLookup().find(db, page, w, where->second)) {
-        doomed = std::move(*found);
-        looked = true;
-      }
+      looked = db.valueLookup().find(db, page, w, where->second, doomed);
     }
     if (!looked) {
       RowCursor cursor(db, page);

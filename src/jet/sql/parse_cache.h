@@ -15,12 +15,15 @@ namespace jet::sql {
 
 class ParseCache {
  public:
-  // What parse() gives for this UTF-8 text (and throws what it throws).
-  Statement parse(std::string_view utf8);
+  // What parse() gives for this UTF-8 text (and throws what it throws), valid until the next
+  // call: the kept DELETE is handed out with its value changed in place, not copied.
+  const Statement& parse(std::string_view utf8);
 
  private:
   std::string prefix_;           // the kept DELETE's text before its trailing digits
   std::optional<Delete> kept_;
+  Statement last_;               // what the last call gave
+  bool lastIsKept_ = false;      // last_ is the kept DELETE (with some number)
 };
 
 }  // namespace jet::sql

@@ -46,7 +46,7 @@ void copyLongValue(Database& db, const format::LongValueRef& ref, uint32_t targe
                    const format::ColumnDef& to, std::vector<uint8_t>& reference) {
   thread_local Bytes data;
   readLongValueInto(db, ref, data);
-  reference = writeLongValue(db, targetTdef, target, to, data);
+  writeLongValueInto(reference, db, targetTdef, target, to, data);
   if (data.capacity() > (size_t{1} << 20)) Bytes().swap(data);
 }
 
@@ -83,7 +83,7 @@ void repointLongValues(Database& db, const format::RowView& row, const format::T
     auto place = copied->columnBytes(target.columns[k]);
     if (!place || place->size() != cell->size()) damaged("a long value's reference moved in a copied row");
     const size_t at = static_cast<size_t>(place->data() - out.data());
-    std::vector<uint8_t> fresh;
+    thread_local std::vector<uint8_t> fresh;  // one buffer for every reference of a copy
     copyLongValue(db, ref, targetTdef, target, target.columns[k], fresh);
     if (fresh.size() != 12) damaged("a long value's copy changed its size");
     std::copy(fresh.begin(), fresh.end(), out.begin() + static_cast<std::ptrdiff_t>(at));

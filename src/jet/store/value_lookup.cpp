@@ -51,12 +51,13 @@ std::string ValueLookup::keyOf(const Value& v) {
   return k;
 }
 
-std::optional<std::vector<RowLocation>> ValueLookup::find(Database& db, uint32_t tdefPage, size_t columnIndex, const Value& value) {
+bool ValueLookup::find(Database& db, uint32_t tdefPage, size_t columnIndex, const Value& value, std::vector<RowLocation>& out) {
+  out.clear();
   std::string key;
   auto number = wholeNumberOf(value);
   if (!number) {
     key = keyOf(value);
-    if (key.empty()) return std::nullopt;
+    if (key.empty()) return false;
   }
   auto slot = std::make_pair(tdefPage, columnIndex);
   auto it = maps_.find(slot);
@@ -82,17 +83,16 @@ std::optional<std::vector<RowLocation>> ValueLookup::find(Database& db, uint32_t
     it = maps_.emplace(slot, std::move(m)).first;
   }
   auto& m = it->second;
-  std::vector<RowLocation> out;
-  if (m.whole != number.has_value()) return std::nullopt;  // a value of another kind: scan
+  if (m.whole != number.has_value()) return false;  // a value of another kind: scan
   if (m.whole) {
     auto [lo, hi] = rowsNumbered(m, *number);
     for (auto p = lo; p != hi; ++p)
       if (p->second.page != 0) out.push_back(p->second);
-    return out;
+    return true;
   }
   auto found = m.byKey.find(key);
   if (found != m.byKey.end()) out = found->second;
-  return out;
+  return true;
 }
 
 std::optional<int64_t> ValueLookup::wholeNumberOf(const Value& v) {

@@ -20,9 +20,10 @@ class Database;
 
 class ValueLookup {
  public:
-  // The live rows whose column `columnIndex` equals `value`; nothing when the value's type
-  // cannot be looked up (the caller scans instead).
-  std::optional<std::vector<RowLocation>> find(Database& db, uint32_t tdefPage, size_t columnIndex, const Value& value);
+  // The live rows whose column `columnIndex` equals `value`, into `out` (a buffer the caller
+  // keeps: a delete per duplicate allocates nothing here); false when the value's type cannot
+  // be looked up (the caller scans instead).
+  bool find(Database& db, uint32_t tdefPage, size_t columnIndex, const Value& value, std::vector<RowLocation>& out);
   // What a scan of every live row already found of a whole-number column: its values and
   // their rows, for find() to use instead of scanning the table again (a walk over a numbered
   // table in number order deletes by that number). Rows whose cell held no number are left out.
