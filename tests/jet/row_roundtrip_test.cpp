@@ -125,8 +125,8 @@ TEST(RowRoundTrip, EveryStoredValueReEncodesToItsStoredBytes) {
           std::vector<uint8_t> encoded;
           if (c.longValue()) {
             auto ref = jet::format::decodeLongValueRef(*b);
-            encoded = jet::format::encodeLongValueRef(ref.length, ref.kind, ref.pointer, ref.inlineData,
-                                                      jet::format::le32(*b, 8));
+            jet::format::encodeLongValueRef(encoded, ref.length, ref.kind, ref.pointer, ref.inlineData,
+                                            jet::format::le32(*b, 8));
             ++longRefs;
           } else {
             auto v = jet::format::decodeValue(c, *b, L, f.db->codePage());

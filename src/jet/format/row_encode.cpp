@@ -308,15 +308,8 @@ std::vector<uint8_t> encodeValue(const ColumnDef& c, const Value& v, const Layou
   throw std::invalid_argument("this column's values are not stored by encodeValue");
 }
 
-std::vector<uint8_t> encodeLongValueRef(uint32_t length, LongValueRef::Kind kind, RowPointer pointer,
-                                        ByteSpan inlineData, uint32_t tail) {
-  std::vector<uint8_t> out;
-  encodeLongValueRefInto(out, length, kind, pointer, inlineData, tail);
-  return out;
-}
-
-void encodeLongValueRefInto(std::vector<uint8_t>& out, uint32_t length, LongValueRef::Kind kind, RowPointer pointer,
-                            ByteSpan inlineData, uint32_t tail) {
+void encodeLongValueRef(std::vector<uint8_t>& out, uint32_t length, LongValueRef::Kind kind, RowPointer pointer,
+                        ByteSpan inlineData, uint32_t tail) {
   constexpr uint32_t kLengthMask = 0x3FFFFFFFu;
   constexpr uint32_t kInlineFlag = 0x80000000u;
   constexpr uint32_t kSingleRowFlag = 0x40000000u;

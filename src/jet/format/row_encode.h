@@ -61,11 +61,9 @@ std::vector<uint8_t> encodeValue(const ColumnDef& column, const Value& value, co
 
 // The 12-byte in-row reference to a Memo/OLE value; Inline appends the data itself.
 // `tail` is the reference's last 4 bytes (Access copies bytes 8-11 of the first chain page).
-std::vector<uint8_t> encodeLongValueRef(uint32_t length, LongValueRef::Kind kind, RowPointer pointer,
-                                        ByteSpan inlineData = {}, uint32_t tail = 0);
-// The same into `out` (replacing what it held, in the room it has: a copy of a table writes
-// one reference per long value into one buffer).
-void encodeLongValueRefInto(std::vector<uint8_t>& out, uint32_t length, LongValueRef::Kind kind, RowPointer pointer,
-                            ByteSpan inlineData = {}, uint32_t tail = 0);
+// Written into `out`, replacing what it held in the room it has (a copy of a table writes one
+// reference per long value into one buffer).
+void encodeLongValueRef(std::vector<uint8_t>& out, uint32_t length, LongValueRef::Kind kind, RowPointer pointer,
+                        ByteSpan inlineData = {}, uint32_t tail = 0);
 
 }  // namespace jet::format

@@ -46,7 +46,7 @@ void copyLongValue(Database& db, const format::LongValueRef& ref, uint32_t targe
                    const format::ColumnDef& to, std::vector<uint8_t>& reference) {
   thread_local Bytes data;
   readLongValueInto(db, ref, data);
-  writeLongValueInto(reference, db, targetTdef, target, to, data);
+  writeLongValue(reference, db, targetTdef, target, to, data);
   if (data.capacity() > (size_t{1} << 20)) Bytes().swap(data);
 }
 

@@ -50,24 +50,17 @@ format::RowPointer placeRow(Database& db, const format::LongValueMaps& maps, con
 
 }  // namespace
 
-std::vector<uint8_t> writeLongValue(Database& db, uint32_t tdefPage, const format::TableDef& def, const format::ColumnDef& c,
-                                    const Bytes& data) {
-  std::vector<uint8_t> reference;
-  writeLongValueInto(reference, db, tdefPage, def, c, data);
-  return reference;
-}
-
-void writeLongValueInto(std::vector<uint8_t>& reference, Database& db, uint32_t, const format::TableDef& def,
-                        const format::ColumnDef& c, const Bytes& data) {
+void writeLongValue(std::vector<uint8_t>& reference, Database& db, uint32_t, const format::TableDef& def,
+                    const format::ColumnDef& c, const Bytes& data) {
   if (data.size() >= (1u << 30)) throw Error(ErrorKind::InvalidArgument, "A Memo/OLE value is too large.");
   auto length = static_cast<uint32_t>(data.size());
   using Kind = format::LongValueRef::Kind;
   const auto& L = db.layout();
-  if (data.size() <= L.maxInlineLongValue) return format::encodeLongValueRefInto(reference, length, Kind::Inline, {}, data);
+  if (data.size() <= L.maxInlineLongValue) return format::encodeLongValueRef(reference, length, Kind::Inline, {}, data);
   const auto& maps = mapsOf(def, c);
   const size_t chunk = L.longValueChunk;  // a chain row: the 4-byte next pointer, then this much
   if (data.size() <= chunk) {
-    return format::encodeLongValueRefInto(reference, length, Kind::SingleRow, placeRow(db, maps, data));
+    return format::encodeLongValueRef(reference, length, Kind::SingleRow, placeRow(db, maps, data));
   }
   // A chain: write the last chunk first so each row can point to the one after it.
   std::vector<size_t> starts;
@@ -81,7 +74,7 @@ void writeLongValueInto(std::vector<uint8_t>& reference, Database& db, uint32_t,
     row.insert(row.end(), data.begin() + static_cast<std::ptrdiff_t>(starts[k]), data.begin() + static_cast<std::ptrdiff_t>(end));
     next = placeRow(db, maps, row);
   }
-  format::encodeLongValueRefInto(reference, length, Kind::Chain, next);
+  format::encodeLongValueRef(reference, length, Kind::Chain, next);
 }
 
 void releaseLongValue(Database& db, format::ByteSpan reference) {

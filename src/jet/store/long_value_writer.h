@@ -12,12 +12,10 @@ namespace jet {
 
 class Database;
 
-// The 12-byte reference (plus inline data) to store in the row.
-std::vector<uint8_t> writeLongValue(Database& db, uint32_t tdefPage, const format::TableDef& def,
-                                    const format::ColumnDef& column, const Bytes& data);
-// The same into `reference` (a buffer a copy of a table reuses for every value).
-void writeLongValueInto(std::vector<uint8_t>& reference, Database& db, uint32_t tdefPage, const format::TableDef& def,
-                        const format::ColumnDef& column, const Bytes& data);
+// Writes a Memo/OLE value's rows and puts the 12-byte reference (plus inline data) to store
+// in the row into `reference` (a buffer a copy of a table reuses for every value).
+void writeLongValue(std::vector<uint8_t>& reference, Database& db, uint32_t tdefPage, const format::TableDef& def,
+                    const format::ColumnDef& column, const Bytes& data);
 
 // Releases the LVAL rows a stored reference points to (deleting them from their pages).
 void releaseLongValue(Database& db, format::ByteSpan reference);

@@ -43,7 +43,7 @@ std::vector<uint8_t> buildRow(Database& db, uint32_t tdefPage, const format::Tab
           if (!bytes) misfit(c, "an OLE Object field holds bytes");
           data = *bytes;
         }
-        cells[i].bytes = writeLongValue(db, tdefPage, def, c, data);
+        writeLongValue(cells[i].bytes, db, tdefPage, def, c, data);
       } else {
         cells[i].bytes = format::encodeValue(c, v, L, db.codePage());
         if (c.type() == ColumnType::Text && c.length > 0) {
