@@ -1,7 +1,7 @@
 // Benchmark: a whole duplicate-removal run over ado::Connection on a generated table of
 // fixed content (bench/people_table.h), once on a Jet4 .mdb and once on an ACE .accdb.
-// Prints seconds per phase, rows read, duplicates removed, rows written and peak memory
-// (each run in a process of its own, so that each peak is its own).
+// Prints seconds, memory and bytes read and written per phase, rows read, duplicates removed,
+// rows written and peak memory (each run in a process of its own, so that each peak is its own).
 //   quorvane-dedupe-bench [--rows N] [--repeat K] [--keep DIR] [--generate-only | --replay-only]
 // (--keep leaves the files in DIR; --replay-only runs on the files a --generate-only left there;
 // the whole command-line run is timed K times on each file, 3 unless told.)
@@ -70,25 +70,43 @@ std::pair<double, double> residentMiB() {
   return {now, peak};
 }
 
+// Bytes this process has read and written through system calls so far (Linux
+// /proc/self/io rchar and wchar: page-cache copies included, whether or not they reach disk).
+std::pair<double, double> ioMiB() {
+  std::ifstream in("/proc/self/io");
+  std::string line;
+  double read = 0, written = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("rchar:", 0) == 0) read = std::stod(line.substr(6)) / (1024.0 * 1024.0);
+    if (line.rfind("wchar:", 0) == 0) written = std::stod(line.substr(6)) / (1024.0 * 1024.0);
+  }
+  return {read, written};
+}
+
 // Wall-clock and processor seconds per phase (on a shared machine the second is the
-// steadier figure), and resident memory at its end and at the peak so far.
+// steadier figure), resident memory at its end and at the peak so far, and the bytes the
+// phase read and wrote (a page written ahead and read back counts each time).
 struct Phases {
   struct Phase {
     std::string what;
-    double wall, cpu, rss, peak, dirty;
+    double wall, cpu, rss, peak, dirty, read, written;
   };
   std::function<size_t()> dirtyPages = [] { return size_t{0}; };
   std::vector<Phase> list;
   Clock::time_point t = Clock::now();
   double cpu = cpuSeconds();
+  std::pair<double, double> io = ioMiB();
   void mark(const std::string& what) {
     auto now = Clock::now();
     double c = cpuSeconds();
     auto [rss, peak] = residentMiB();
+    auto [read, written] = ioMiB();
     list.push_back({what, std::chrono::duration<double>(now - t).count(), c - cpu, rss, peak,
-                    static_cast<double>(dirtyPages()) * 4096.0 / (1024.0 * 1024.0)});
+                    static_cast<double>(dirtyPages()) * 4096.0 / (1024.0 * 1024.0), read - io.first,
+                    written - io.second});
     t = now;
     cpu = c;
+    io = {read, written};
   }
 };
 
@@ -228,10 +246,11 @@ void replay(const fs::path& file, const Target& target) {
   ph.mark("close (last checkpoint)");
 
   double total = 0, totalCpu = 0;
-  std::printf("%-38s %10s %10s %10s %10s %10s\n", file.filename().string().c_str(), "wall", "cpu", "MiB", "peak MiB",
-              "dirty MiB");
+  std::printf("%-38s %10s %10s %10s %10s %10s %10s %10s\n", file.filename().string().c_str(), "wall", "cpu", "MiB",
+              "peak MiB", "dirty MiB", "read MiB", "wrote MiB");
   for (const auto& p : ph.list) {
-    std::printf("  %-36s %8.3f s %8.3f s %10.1f %10.1f %10.1f\n", p.what.c_str(), p.wall, p.cpu, p.rss, p.peak, p.dirty);
+    std::printf("  %-36s %8.3f s %8.3f s %10.1f %10.1f %10.1f %10.1f %10.1f\n", p.what.c_str(), p.wall, p.cpu, p.rss,
+                p.peak, p.dirty, p.read, p.written);
     total += p.wall;
     totalCpu += p.cpu;
   }
