@@ -58,29 +58,29 @@ double cpuSeconds() {
   return s(u.ru_utime) + s(u.ru_stime);
 }
 
-// Resident memory now and at its peak so far, in MiB (Linux /proc/self/status).
-std::pair<double, double> residentMiB() {
-  std::ifstream in("/proc/self/status");
+// Two numeric fields of a Linux /proc file of "name: value" lines (0 where one is missing).
+std::pair<double, double> procFields(const char* path, const std::string& first, const std::string& second) {
+  std::ifstream in(path);
   std::string line;
-  double now = 0, peak = 0;
+  double a = 0, b = 0;
   while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) now = std::stod(line.substr(6)) / 1024.0;
-    if (line.rfind("VmHWM:", 0) == 0) peak = std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(first, 0) == 0) a = std::stod(line.substr(first.size()));
+    if (line.rfind(second, 0) == 0) b = std::stod(line.substr(second.size()));
   }
-  return {now, peak};
+  return {a, b};
 }
 
-// Bytes this process has read and written through system calls so far (Linux
-// /proc/self/io rchar and wchar: page-cache copies included, whether or not they reach disk).
+// Resident memory now and at its peak so far, in MiB.
+std::pair<double, double> residentMiB() {
+  auto [now, peak] = procFields("/proc/self/status", "VmRSS:", "VmHWM:");  // in KiB
+  return {now / 1024.0, peak / 1024.0};
+}
+
+// MiB this process has read and written through system calls so far (rchar and wchar:
+// page-cache copies included, whether or not they reach disk).
 std::pair<double, double> ioMiB() {
-  std::ifstream in("/proc/self/io");
-  std::string line;
-  double read = 0, written = 0;
-  while (std::getline(in, line)) {
-    if (line.rfind("rchar:", 0) == 0) read = std::stod(line.substr(6)) / (1024.0 * 1024.0);
-    if (line.rfind("wchar:", 0) == 0) written = std::stod(line.substr(6)) / (1024.0 * 1024.0);
-  }
-  return {read, written};
+  auto [read, written] = procFields("/proc/self/io", "rchar:", "wchar:");  // in bytes
+  return {read / (1024.0 * 1024.0), written / (1024.0 * 1024.0)};
 }
 
 // Wall-clock and processor seconds per phase (on a shared machine the second is the
